@@ -1,0 +1,74 @@
+// DSKLIST: writes a one-column index of the master list.  Every distinct
+// file (name and size) is listed once, followed by the numbers of all disks
+// that hold it; a "*" behind a number marks a disk that holds the file more
+// than once.  One pass over the list, whatever its size.
+#include <memory>
+#include <string>
+
+#include "catalogue_lines.h"
+#include "console.h"
+#include "file_layer.h"
+#include "index_lines.h"
+#include "line_reader.h"
+#include "output_target.h"
+#include "time_stamps.h"
+
+using namespace dsk;
+
+namespace {
+
+// The output name that a reply to the output prompt stands for.
+std::string output_name(const std::string& reply) {
+    switch (reply.size()) {
+    case 0: return "DSKLIST.DSK";
+    case 1: return reply + ":DSKLIST.DSK";
+    case 2: return reply + "DSKLIST.DSK";
+    default: return reply;
+    }
+}
+
+std::unique_ptr<output_target> ask_for_output() {
+    for (;;) {
+        say("\nSPECIFY OUTPUT FILE:\n");
+        say("\t\tFull [path and] file name ( > 2-chars long),\n");
+        say("\tor\t Drive-letter[:] for DSKLIST.DSK,\n");
+        say("\tor\t  <CR> defaults to DSKLIST.DSK on current drive.\n");
+        auto reply = read_reply();
+        if (!reply) fatal("No output file given: no index written.");
+        std::string name = output_name(*reply);
+        if (auto target = output_target::open(name)) return target;
+        print("Can't open %s.  Try again.\n", name.c_str());
+    }
+}
+
+}  // namespace
+
+int main() {
+    banner({"DSKLIST  Ver 1.2  11/2/85",
+            "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
+            "Reads the master list only; no list is changed.",
+            "   Produces 1-column DSKLIST.DSK from DSKMAST.DSK.",
+            "Call this program from subdir containing DSKMAST.DSK."});
+    auto master_file = open_for_reading(master_list_name);
+    if (!master_file) fatal("Can't open DSKMAST.DSK");
+    line_reader master(std::move(*master_file), master_list_name);
+
+    auto target = ask_for_output();
+    list_writer& out = target->writer();
+    std::tm now = local_time_now();
+    std::string header = "Index of DSKMAST.DSK, printed " + date_stamp(now) + ", " +
+                         time_stamp(now) + ".";
+    if (!out.write_line(header) ||
+        !out.write_line(" Trailing '*' shows multiple entries on same disk."))
+        fatal("ERROR writing output file.");
+
+    index_builder index;
+    while (const list_line* line = master.next())
+        if (const std::string* done = index.add(line->text))
+            if (!out.write_line(*done)) fatal("ERROR writing output file.");
+    if (!out.write_line(index.finish())) fatal("ERROR writing output file.");
+
+    if (!master.close()) fatal("ERROR closing DSKMAST.DSK");
+    if (!target->close()) fatal("ERROR closing output file.");
+    return 0;
+}

@@ -1,0 +1,98 @@
+// DSKDROP: removes a disk from the catalogue.  For each disk number typed,
+// every line of that number goes from the free list and then from the
+// master list; each list is rewritten whole and the old one kept as backup.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "backup_replace.h"
+#include "catalogue_lines.h"
+#include "console.h"
+#include "file_layer.h"
+#include "line_reader.h"
+#include "list_writer.h"
+#include "text.h"
+
+using namespace dsk;
+
+namespace {
+
+std::string disk_number;  // the number being purged, three digits
+
+// A valid reply starts with a digit, and the run of digits there has a value
+// of at most 999; whatever follows is ignored.
+std::optional<int> parse_reply(const std::string& reply) {
+    if (reply.empty() || !is_digit(reply[0])) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = 0; i < reply.size() && is_digit(reply[i]); ++i) {
+        value = value * 10 + (reply[i] - '0');
+        if (value > 999) return std::nullopt;
+    }
+    return value;
+}
+
+void purge_free_list() {
+    auto old_file = open_for_reading("dskfree.dsk");
+    if (!old_file) fatal("Can't open DSKFREE.DSK");
+    auto temp_file = create_for_writing("dskfree.$$$");
+    if (!temp_file) fatal("Can't open DSKFREE.$$$");
+    line_reader in(std::move(*old_file), free_list_name);
+    list_writer out(std::move(*temp_file));
+    in.feed(&out);
+    while (const list_line* line = in.next()) {
+        if (belongs_to_disk(line->text, free_number_offset, disk_number)) continue;
+        if (!out.copy_line(*line)) fatal("ERROR writing DSKFREE.$$$");
+    }
+    if (out.failed()) fatal("ERROR writing DSKFREE.$$$");
+    replace_with_backup(in, out, free_base, list_extension);
+}
+
+void purge_master_list() {
+    long long dropped = 0, kept = 0;
+    auto old_file = open_for_reading(master_list_name);
+    if (!old_file) fatal("Can't open DSKMAST.DSK");
+    auto temp_file = create_for_writing(master_temp_name);
+    if (!temp_file) fatal("Can't create DSKMAST.$$$ for output");
+    line_reader in(std::move(*old_file), master_list_name);
+    list_writer out(std::move(*temp_file));
+    in.feed(&out);
+    while (const list_line* line = in.next()) {
+        if (belongs_to_disk(line->text, master_number_offset, disk_number)) {
+            ++dropped;
+            continue;
+        }
+        if (!out.copy_line(*line)) fatal("ERROR copying line to output file.");
+        ++kept;
+    }
+    if (out.failed()) fatal("ERROR copying line to output file.");
+    print("\n%lld deletions. \t", dropped);
+    print("DSKMAST.DSK now has %lld entries.\n", kept);
+    replace_with_backup(in, out, master_base, list_extension);
+}
+
+}  // namespace
+
+int main() {
+    banner({"DSKDROP  Ver 1.1  11/3/85",
+            "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
+            "Each list is rewritten whole; the previous one stays as .BAK.",
+            " Allows deletion of entries from DSKMAST.DSK and",
+            "  DSKFREE.DSK for disk numbers you select."});
+    for (;;) {
+        say("\nEnter disk number of up to 3 digits: ");
+        auto reply = read_reply();
+        if (!reply) return 0;  // input has ended: nothing more to purge
+        auto number = parse_reply(*reply);
+        if (!number) {
+            notice("Entry not valid.");
+            continue;
+        }
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%03d", *number);
+        disk_number = digits;
+        purge_free_list();
+        notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
+        purge_master_list();
+        say("\nNew disk number,\n  or <CRL>C to quit: ");
+    }
+}

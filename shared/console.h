@@ -1,0 +1,41 @@
+// The console: banner and notices on the error stream, prompts and results
+// on standard output, replies typed as whole lines, and `fatal`.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dsk {
+
+// A reply holds at most this many characters (the old 150-byte buffer).
+inline constexpr std::size_t reply_limit = 149;
+
+// Writes each line as "\t%s\n" on the error stream.
+void banner(std::initializer_list<std::string_view> lines);
+// A one-line notice that does not stop the program, in the banner's form.
+void notice(std::string_view text);
+// Writes text on standard output exactly as given (prompts, results).
+void say(std::string_view text);
+// printf-style output on standard output.
+void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes text on the error stream exactly as given (prompts of a program
+// whose standard output is its report).
+void say_on_error_stream(std::string_view text);
+
+// Reads one reply from standard input: the characters up to the line end,
+// carriage returns dropped, cut at 149 characters (the rest of the typed line
+// is discarded).  Nothing at all when input has ended.
+std::optional<std::string> read_reply();
+
+// Writes the message and a line end on the error stream and ends the program
+// with exit status 1.
+[[noreturn]] void fatal(std::string_view message);
+
+// Ends the program with status 1 through `fatal` when standard output could
+// not be written.
+void check_standard_output();
+
+}  // namespace dsk

@@ -1,0 +1,91 @@
+// The file services the programs use, as MS-DOS once gave them: files in the
+// current directory matched without regard to case, create that empties an
+// existing file, delete and rename that refuse a read-only file, and a rename
+// that fails when the new name is taken.  This is part of the platform layer:
+// the programs see names and handles, not descriptors.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dsk {
+
+// Owns one open descriptor and closes it when it goes out of scope.
+class file_handle {
+public:
+    file_handle() = default;
+    explicit file_handle(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
+    file_handle(file_handle&& other) noexcept { swap(other); }
+    file_handle& operator=(file_handle&& other) noexcept {
+        if (this != &other) {
+            close();
+            swap(other);
+        }
+        return *this;
+    }
+    file_handle(const file_handle&) = delete;
+    file_handle& operator=(const file_handle&) = delete;
+    ~file_handle() { close(); }
+
+    // Standard output, borrowed: closing it only lets go of it.
+    static file_handle standard_output() { return file_handle(1, false); }
+
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Reads up to n bytes; 0 at the end of the file, -1 on an error.
+    long read(char* buf, std::size_t n);
+    // Writes all n bytes; false when any part cannot be written.
+    bool write_all(const char* buf, std::size_t n);
+    // Forces the written content onto stable storage.
+    bool sync();
+    // Closes the descriptor (a borrowed one is only let go); false on failure.
+    bool close();
+
+private:
+    void swap(file_handle& other) noexcept {
+        std::swap(fd_, other.fd_);
+        std::swap(owned_, other.owned_);
+    }
+    int fd_ = -1;
+    bool owned_ = true;
+};
+
+// The spelling under which `name` stands in the current directory: an
+// existing file whose name differs only in case, else the name in upper case.
+std::string spelling_in_current_directory(std::string_view name);
+
+// Opens a file of the current directory for reading (name matched without
+// regard to case).
+std::optional<file_handle> open_for_reading(std::string_view name);
+
+// Creates a file of the current directory for writing, empty; an existing
+// file of that name (any case) is emptied, unless it is read-only.
+std::optional<file_handle> create_for_writing(std::string_view name);
+
+// Deletes a file of the current directory; a read-only file is not deleted.
+bool delete_file(std::string_view name);
+
+// True when a file of that name (any case) exists in the current directory.
+bool file_exists(std::string_view name);
+
+// Makes `new_name` a second name of the file `name`, so that both name the
+// old content; fails when `new_name` is taken.  Where the file system has no
+// such links, `name` is moved to `new_name` instead and `moved` is set.
+bool keep_under_second_name(std::string_view name, std::string_view new_name,
+                            bool& moved);
+
+// Gives file `from` the name `to`.  With `replace`, a file under `to` is
+// replaced in one step, so that `to` never stands empty; without it the
+// rename fails while `to` exists.
+bool rename_file(std::string_view from, std::string_view to, bool replace);
+
+// Forces the names of the current directory onto stable storage.
+void sync_current_directory();
+
+// True when a file is read-only: it has no write permission bit.
+bool is_read_only(const std::string& path);
+
+}  // namespace dsk

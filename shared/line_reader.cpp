@@ -1,0 +1,91 @@
+#include "line_reader.h"
+
+#include <cstring>
+
+#include "console.h"
+#include "list_writer.h"
+
+namespace dsk {
+
+namespace {
+constexpr std::size_t initial_capacity = 256 * 1024;
+constexpr char ctrl_z = 26;
+}  // namespace
+
+line_reader::line_reader(file_handle file, std::string_view name)
+    : file_(std::move(file)), name_(name), buf_(new char[initial_capacity]),
+      capacity_(initial_capacity) {}
+
+std::size_t line_reader::next_carriage_return(std::size_t from) {
+    if (!cr_known_ || next_cr_ < from) {
+        const void* cr = from < end_ ? std::memchr(buf_.get() + from, '\r', end_ - from) : nullptr;
+        next_cr_ = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - buf_.get()) : end_;
+        cr_known_ = true;
+    }
+    return next_cr_;
+}
+
+void line_reader::refill() {
+    if (sink_) sink_->flush_run();
+    if (begin_ > 0) {
+        std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == capacity_) {  // one line fills the buffer: make room for the rest of it
+        std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
+        std::memcpy(bigger.get(), buf_.get(), end_);
+        buf_ = std::move(bigger);
+        capacity_ *= 2;
+    }
+    cr_known_ = false;
+    long got = file_.read(buf_.get() + end_, capacity_ - end_);
+    if (got < 0) fatal("ERROR reading " + name_);
+    if (got == 0) {
+        at_end_ = true;
+        return;
+    }
+    if (const void* z = std::memchr(buf_.get() + end_, ctrl_z, static_cast<std::size_t>(got))) {
+        got = static_cast<const char*>(z) - (buf_.get() + end_);
+        at_end_ = true;
+    }
+    end_ += static_cast<std::size_t>(got);
+}
+
+const list_line* line_reader::next() {
+    for (;;) {
+        char* base = buf_.get();
+        const void* lf = begin_ < end_ ? std::memchr(base + begin_, '\n', end_ - begin_) : nullptr;
+        std::size_t start = begin_, stop;
+        if (lf) {
+            stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+            begin_ = stop + 1;
+        } else if (!at_end_) {
+            refill();
+            continue;
+        } else if (begin_ < end_) {
+            stop = end_;  // a last line without a line end
+            begin_ = end_;
+        } else {
+            return nullptr;
+        }
+        line_.raw = std::string_view(base + start, begin_ - start);
+        std::size_t cr = next_carriage_return(start);
+        if (cr >= stop) {
+            line_.text = std::string_view(base + start, stop - start);
+            line_.canonical = false;
+        } else if (cr + 1 == stop && lf) {
+            line_.text = std::string_view(base + start, cr - start);
+            line_.canonical = true;
+        } else {
+            scratch_.clear();
+            for (std::size_t i = start; i < stop; ++i)
+                if (base[i] != '\r') scratch_ += base[i];
+            line_.text = scratch_;
+            line_.canonical = false;
+        }
+        return &line_;
+    }
+}
+
+}  // namespace dsk

@@ -1,0 +1,60 @@
+// Reads a catalogue list one line at a time, in large blocks.
+//
+// A line is the text up to a line feed.  Carriage returns are dropped, a
+// Ctrl-Z ends the list (a Ctrl-Z at the start of a line ends it before that
+// line), a line of any length is read whole, and a last line without a line
+// end is a line like the others.  A NUL byte is a byte like any other.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "file_layer.h"
+
+namespace dsk {
+
+class list_writer;
+
+struct list_line {
+    std::string_view text;  // the line without its line end, carriage returns dropped
+    std::string_view raw;   // its bytes as they stand in the file, line end included
+    bool canonical;         // raw is exactly text followed by carriage return and line feed
+};
+
+class line_reader {
+public:
+    // `name` is the list's name for the message when a read fails.
+    line_reader(file_handle file, std::string_view name);
+
+    // The next line, or null at the end of the list.  What it points to stays
+    // valid until the next call.  A read error ends the program through
+    // `fatal`: a list is never taken as shorter than it is.
+    const list_line* next();
+
+    // A writer that copies lines straight out of this reader's buffer; it is
+    // told to write them out before the buffer is reused.
+    void feed(list_writer* writer) { sink_ = writer; }
+
+    bool close() { return file_.close(); }
+
+private:
+    void refill();
+    std::size_t next_carriage_return(std::size_t from);
+
+    file_handle file_;
+    std::string name_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t capacity_;
+    std::size_t begin_ = 0;     // start of the unread part
+    std::size_t end_ = 0;       // end of the data in the buffer
+    std::size_t next_cr_ = 0;   // a carriage return at or after begin_, or end_
+    bool cr_known_ = false;
+    bool at_end_ = false;       // nothing more comes from the file
+    std::string scratch_;       // a line whose carriage returns had to be taken out
+    list_line line_{};
+    list_writer* sink_ = nullptr;
+};
+
+}  // namespace dsk
