@@ -8,13 +8,20 @@
 namespace dsk {
 
 namespace {
-constexpr std::size_t initial_capacity = 256 * 1024;
 constexpr char ctrl_z = 26;
+
+// A last piece of a list that holds nothing but carriage returns stores
+// nothing, so it is no line.
+bool only_carriage_returns(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != '\r') return false;
+    return true;
+}
 }  // namespace
 
-line_reader::line_reader(file_handle file, std::string_view name)
-    : file_(std::move(file)), name_(name), buf_(new char[initial_capacity]),
-      capacity_(initial_capacity) {}
+line_reader::line_reader(file_handle file, std::string_view name, std::size_t block)
+    : file_(std::move(file)), name_(name), buf_(new char[block > 0 ? block : 1]),
+      capacity_(block > 0 ? block : 1) {}
 
 std::size_t line_reader::next_carriage_return(std::size_t from) {
     if (!cr_known_ || next_cr_ < from) {
@@ -63,7 +70,7 @@ const list_line* line_reader::next() {
         } else if (!at_end_) {
             refill();
             continue;
-        } else if (begin_ < end_) {
+        } else if (begin_ < end_ && !only_carriage_returns(base + begin_, end_ - begin_)) {
             stop = end_;  // a last line without a line end
             begin_ = end_;
         } else {

@@ -25,8 +25,11 @@ struct list_line {
 
 class line_reader {
 public:
-    // `name` is the list's name for the message when a read fails.
-    line_reader(file_handle file, std::string_view name);
+    static constexpr std::size_t default_block = 256 * 1024;
+
+    // `name` is the list's name for the message when a read fails.  The
+    // file is read `block` bytes at a time (more for a longer line).
+    line_reader(file_handle file, std::string_view name, std::size_t block = default_block);
 
     // The next line, or null at the end of the list.  What it points to stays
     // valid until the next call.  A read error ends the program through

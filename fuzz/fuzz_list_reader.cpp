@@ -1,0 +1,67 @@
+// Reads any bytes as a list and copies every line, then compares the copy
+// with what a plain reading of the same bytes gives: lines split at line
+// feeds, carriage returns dropped, the list ended by a Ctrl-Z, every line
+// written back with carriage return and line feed.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "line_reader.h"
+#include "list_writer.h"
+
+namespace {
+
+std::string expected_copy(const std::string& bytes) {
+    std::string out, line;
+    bool open = false;
+    for (char c : bytes) {
+        if (c == 26) break;
+        if (c == '\r') continue;
+        if (c == '\n') {
+            out += line + "\r\n";
+            line.clear();
+            open = false;
+            continue;
+        }
+        line += c;
+        open = true;
+    }
+    if (open) out += line + "\r\n";
+    return out;
+}
+
+std::string contents(int fd) {
+    std::string out;
+    lseek(fd, 0, SEEK_SET);
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The first byte sets the reader's block size, so that lines cross
+    // block boundaries and outgrow the block.
+    if (size == 0) return 0;
+    std::size_t block = 1 + data[0] % 64;
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    int in = memfd_create("list", 0), out = memfd_create("copy", 0);
+    if (in < 0 || out < 0) std::abort();
+    if (write(in, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    lseek(in, 0, SEEK_SET);
+    int out_copy = dup(out);
+    {
+        dsk::line_reader reader{dsk::file_handle(in), "FUZZ.DSK", block};
+        dsk::list_writer writer{dsk::file_handle(out)};
+        reader.feed(&writer);
+        while (const dsk::list_line* line = reader.next())
+            if (!writer.copy_line(*line)) std::abort();
+        if (!writer.close(false)) std::abort();
+    }
+    if (contents(out_copy) != expected_copy(bytes)) std::abort();
+    close(out_copy);
+    return 0;
+}
