@@ -11,6 +11,13 @@
 
 namespace dsktest {
 
+run_result run_in(const std::string& dir, const std::string& program, const std::string& input,
+                  run_options options) {
+    options.cwd = dir;
+    options.input = input;
+    return run_program(program, options);
+}
+
 dir_snapshot snapshot(const std::string& dir) {
     dir_snapshot files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace dsktest {
+
+// Runs one of the programs in `dir` with the typed replies.
+run_result run_in(const std::string& dir, const std::string& program, const std::string& input,
+                  run_options options = {});
 
 // Every regular file of a directory (not its subdirectories), name -> content.
 using dir_snapshot = std::map<std::string, std::string>;
