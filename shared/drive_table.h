@@ -13,4 +13,10 @@ std::string drive_path(char letter);
 // names none (no drive, or a drive that holds an image).
 std::string drive_directory(char letter);
 
+// What a drive's path names: a host directory, an image (a regular file or
+// a block device), a disk changer (a file whose name ends in .m3u), or
+// nothing that exists.
+enum class place_kind { none, directory, image, changer };
+place_kind kind_of_place(const std::string& path);
+
 }  // namespace dsk

@@ -1,0 +1,23 @@
+// Disk changers: a drive whose path is a .m3u list of images holds one of
+// them at a time, the first to begin with, and the next each time a disk is
+// taken out; after the last it is empty.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dsk {
+
+// The images of a list in order: one path a line, blank lines and lines
+// that begin with "#" skipped, relative paths taken from the list's folder.
+std::vector<std::string> changer_images(const std::string& list_path);
+
+// The image that drive `letter`'s changer holds now, or an empty string
+// when it is empty.  A drive given a different list starts again at its
+// first image.
+std::string changer_current(char letter, const std::string& list_path);
+
+// The disk in drive `letter`'s changer is taken out: the next one goes in.
+void changer_take_out(char letter, const std::string& list_path);
+
+}  // namespace dsk

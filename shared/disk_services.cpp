@@ -1,0 +1,276 @@
+// The drive layer's front: finds what each drive holds now (a host
+// directory, or a FAT volume in an image, possibly out of a disk changer),
+// resolves MS-DOS paths on it, and runs the directory searches.
+#include "disk_services.h"
+
+#include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <vector>
+
+#include "disk_changer.h"
+#include "dos_patterns.h"
+#include "drive_table.h"
+#include "fat_volume.h"
+#include "file_layer.h"
+#include "host_directory.h"
+#include "text.h"
+
+namespace dsk {
+
+// The entries of one search, matched when it began, and how far it got.
+class search_state {
+public:
+    struct found {
+        std::string name;
+        std::uint8_t attributes;
+        std::uint64_t size;
+    };
+    std::vector<found> entries;
+    std::size_t next = 0;
+};
+
+search_area::search_area() = default;
+search_area::~search_area() = default;
+search_area::search_area(search_area&&) noexcept = default;
+search_area& search_area::operator=(search_area&&) noexcept = default;
+
+namespace {
+
+// A directory on a drive: its host path, or its first cluster on a volume.
+struct location {
+    std::string host_path;
+    std::uint32_t cluster = fat_volume::root;
+};
+
+// One entry of a directory listing, whatever the kind of drive.
+struct listed {
+    std::string name;  // the MS-DOS name
+    std::uint8_t attributes = 0;
+    std::uint64_t size = 0;
+    location where;  // for a subdirectory: the directory; for a file: its host path
+    fat_entry stored;
+};
+
+// What a drive holds, as found when it was last looked at.
+struct drive_state {
+    std::string place;  // the drive's path then
+    place_kind kind = place_kind::none;
+    std::string medium;  // the directory or image in the drive (for a changer: its current image)
+    struct stat identity {};
+    std::shared_ptr<fat_volume> volume;
+    // Subdirectories met in listings, by MS-DOS path in upper case, so that
+    // a walk does not read every parent again for each directory it enters.
+    std::unordered_map<std::string, location> directories;
+};
+
+std::array<drive_state, 26> drives;
+constexpr std::size_t remembered_directories = 20000;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The drive as it stands.  `fresh` reads it anew, as after a change of
+// disk; otherwise what was read before is kept while the drive's path and
+// the file it names are the same.
+drive_state* look_at(char letter, bool fresh) {
+    if (!is_letter(letter)) return nullptr;
+    drive_state& d = drives[static_cast<std::size_t>(upper_char(letter) - 'A')];
+    std::string place = drive_path(letter);
+    place_kind kind = kind_of_place(place);
+
+    std::string medium = place;
+    place_kind medium_kind = kind;
+    if (kind == place_kind::changer) {
+        medium = (!fresh && d.place == place && d.kind == kind) ? d.medium : changer_current(letter, place);
+        medium_kind = kind_of_place(medium);
+        if (medium_kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
+    }
+    struct stat identity {};
+    if (medium_kind == place_kind::none || ::stat(medium.c_str(), &identity) != 0) {
+        d = drive_state{};
+        return nullptr;
+    }
+    bool same = !fresh && d.place == place && d.kind == kind && d.medium == medium && same_file(d.identity, identity);
+    if (same) return &d;
+
+    d = drive_state{};
+    if (medium_kind == place_kind::image) {
+        d.volume = fat_volume::open(medium);
+        if (!d.volume) return nullptr;
+    }
+    d.place = place;
+    d.kind = kind;
+    d.medium = medium;
+    d.identity = identity;
+    return &d;
+}
+
+bool is_host(const drive_state& d) { return !d.volume; }
+
+// The entries of a directory of the drive; the subdirectories among them
+// are remembered under `dos_path` (upper case, "" for the root).
+bool list_directory(drive_state& d, const location& where, const std::string& dos_path,
+                    std::vector<listed>& out) {
+    out.clear();
+    if (is_host(d)) {
+        std::vector<host_entry> entries;
+        if (!list_host_directory(where.host_path, !dos_path.empty(), entries)) return false;
+        for (host_entry& e : entries) {
+            listed l{std::move(e.dos_name), e.attributes, e.size, {where.host_path + "/" + e.host_name}, {}};
+            out.push_back(std::move(l));
+        }
+    } else {
+        std::vector<fat_entry> entries;
+        if (!d.volume->list(where.cluster, entries)) return false;
+        for (fat_entry& e : entries) {
+            listed l{e.name, e.attributes, e.size, {{}, e.cluster}, {}};
+            l.stored = std::move(e);
+            out.push_back(std::move(l));
+        }
+    }
+    if (d.directories.size() > remembered_directories) d.directories.clear();
+    for (const listed& l : out)
+        if ((l.attributes & attr_directory) && !(l.attributes & attr_volume_label) && l.name != "." && l.name != "..")
+            d.directories[dos_path + "\\" + to_upper(l.name)] = l.where;
+    return true;
+}
+
+// The directory that a list of MS-DOS names leads to from the root, and
+// its path in upper case; false when one of them names no directory.
+bool resolve(drive_state& d, const std::vector<std::string>& names, location& where, std::string& dos_path) {
+    where = is_host(d) ? location{d.medium, fat_volume::root} : location{};
+    dos_path.clear();
+    std::vector<listed> scratch;
+    for (const std::string& name : names) {
+        std::string key = dos_path + "\\" + to_upper(name);
+        auto it = d.directories.find(key);
+        if (it == d.directories.end()) {
+            if (!list_directory(d, where, dos_path, scratch)) return false;
+            it = d.directories.find(key);
+            if (it == d.directories.end()) return false;
+        }
+        where = it->second;
+        dos_path = std::move(key);
+    }
+    return true;
+}
+
+// Whether a search with `mask` may return an entry with these attributes:
+// ordinary files always; hidden, system, label and directory entries only
+// when the mask has their bit; a mask of the label bit alone finds labels.
+bool mask_admits(unsigned mask, std::uint8_t attributes) {
+    if (mask == attr_volume_label) return attributes & attr_volume_label;
+    const unsigned special = attr_hidden | attr_system | attr_volume_label | attr_directory;
+    return (attributes & special & ~mask) == 0;
+}
+
+void fill(search_area& area) {
+    const search_state::found& f = area.state->entries[area.state->next++];
+    area.name = f.name;
+    area.attributes = f.attributes;
+    area.size = f.size;
+}
+
+class host_file : public drive_file {
+public:
+    explicit host_file(file_handle h) : h_(std::move(h)) {}
+    long read(char* buf, std::size_t n) override { return h_.read(buf, n); }
+
+private:
+    file_handle h_;
+};
+
+}  // namespace
+
+int find_first(std::string_view pattern, search_area& area, unsigned mask) {
+    area.state.reset();
+    auto path = parse_dos_path(pattern);
+    if (!path) return search_path_not_found;
+    drive_state* d = look_at(path->drive, false);
+    if (!d) return search_path_not_found;
+    location where;
+    std::string dos_path;
+    std::vector<listed> entries;
+    if (!resolve(*d, path->directories, where, dos_path) || !list_directory(*d, where, dos_path, entries))
+        return search_path_not_found;
+
+    auto state = std::make_unique<search_state>();
+    if (!path->last.empty())
+        for (listed& e : entries)
+            if (mask_admits(mask, e.attributes) && matches_pattern(path->last, e.name))
+                state->entries.push_back({std::move(e.name), e.attributes, e.size});
+    if (state->entries.empty()) return search_file_not_found;
+    area.state = std::move(state);
+    fill(area);
+    return search_found;
+}
+
+int find_next(search_area& area) {
+    if (!area.state || area.state->next >= area.state->entries.size()) return search_no_more_files;
+    fill(area);
+    return search_found;
+}
+
+std::int64_t disk_free_bytes(char drive) {
+    drive_state* d = look_at(drive, true);
+    if (!d) return -1;
+    if (is_host(*d)) return host_free_bytes(d->medium);
+    return static_cast<std::int64_t>(d->volume->free_bytes());
+}
+
+std::optional<std::string> volume_label(char drive) {
+    drive_state* d = look_at(drive, false);
+    if (!d) return std::nullopt;
+    return is_host(*d) ? host_volume_label(d->medium) : d->volume->label();
+}
+
+std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {
+    auto path = parse_dos_path(path_text);
+    if (!path || path->last.empty() || has_wildcards(path->last)) return nullptr;
+    drive_state* d = look_at(path->drive, false);
+    if (!d) return nullptr;
+    location where;
+    std::string dos_path;
+    std::vector<listed> entries;
+    if (!resolve(*d, path->directories, where, dos_path) || !list_directory(*d, where, dos_path, entries))
+        return nullptr;
+    for (const listed& e : entries) {
+        if ((e.attributes & (attr_directory | attr_volume_label)) || !equal_ignoring_case(e.name, path->last))
+            continue;
+        if (!is_host(*d)) return d->volume->open_file(e.stored);
+        int fd = ::open(e.where.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return nullptr;
+        return std::make_unique<host_file>(file_handle(fd));
+    }
+    return nullptr;
+}
+
+void take_out_disk(char drive) {
+    if (!is_letter(drive)) return;
+    std::string place = drive_path(drive);
+    if (kind_of_place(place) == place_kind::changer) changer_take_out(drive, place);
+    drives[static_cast<std::size_t>(upper_char(drive) - 'A')] = drive_state{};
+}
+
+std::string describe_drives() {
+    std::string line;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string place = drive_path(letter);
+        if (place.empty()) continue;
+        const char* what = "not found:";
+        switch (kind_of_place(place)) {
+            case place_kind::directory: what = "directory"; break;
+            case place_kind::image: what = "image"; break;
+            case place_kind::changer: what = "disk changer"; break;
+            case place_kind::none: break;
+        }
+        line += (line.empty() ? "Drives: " : ", ") + std::string(1, letter) + ": " + what + " " + place;
+    }
+    return line.empty() ? "No drives defined: set DSK_DRIVE_A=/path/to/dir-or-image" : line;
+}
+
+}  // namespace dsk
