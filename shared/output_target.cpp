@@ -53,12 +53,14 @@ bool reaches_catalogue_file(const std::string& path) {
         }
     }
     // A file still to be created: where would it stand, under which name?
+    // Creating through a link creates the file at the end of the chain.
     std::string where = path;
     char link[4096];
-    ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
-    if (n > 0) {
+    for (int hops = 0; hops < 40; ++hops) {
+        ssize_t n = ::readlink(where.c_str(), link, sizeof link - 1);
+        if (n <= 0) break;
         std::string to(link, static_cast<std::size_t>(n));
-        where = to[0] == '/' ? to : directory_of(path) + "/" + to;
+        where = to[0] == '/' ? to : directory_of(where) + "/" + to;
     }
     struct stat dir {};
     if (::stat(directory_of(where).c_str(), &dir) != 0 || !same_file(dir, here)) return false;
