@@ -18,12 +18,19 @@ std::string program_path(const std::string& name) { return std::string(DSK_BIN_D
 
 namespace {
 
+bool is_set_by(const char* entry, const run_options& options) {
+    for (const auto& [key, value] : options.env)
+        if (std::strncmp(entry, key.c_str(), key.size()) == 0 && entry[key.size()] == '=') return true;
+    return false;
+}
+
 // The environment of the test run, without any drive definitions of the
-// machine, plus the given variables.
+// machine, plus the given variables (which replace those of the test run,
+// so that a test can give the program its own PATH).
 std::vector<std::string> child_environment(const run_options& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DSK_DRIVE_", 10) != 0) env.emplace_back(*e);
+        if (std::strncmp(*e, "DSK_DRIVE_", 10) != 0 && !is_set_by(*e, options)) env.emplace_back(*e);
     for (const auto& [key, value] : options.env) env.push_back(key + "=" + value);
     return env;
 }

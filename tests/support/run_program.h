@@ -19,7 +19,7 @@ struct run_options {
     std::string input;                                     // typed replies
     bool close_input = true;                               // end of input after them
     std::string cwd;                                       // empty: the current directory
-    std::vector<std::pair<std::string, std::string>> env;  // added to a clean environment
+    std::vector<std::pair<std::string, std::string>> env;  // added to a clean environment, replacing
     std::string stdout_path;                               // send standard output to this file instead
     int timeout_seconds = 60;
 };
