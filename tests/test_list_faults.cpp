@@ -1,0 +1,265 @@
+// Faults while the list programs run: a full or read-only file system, a
+// read-only backup, a missing list, standard output that cannot be written.
+// Each gives its message, and afterwards every list holds exactly what it
+// held before or exactly its new content.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include "list_files.h"
+#include "run_program.h"
+#include "scratch.h"
+
+using namespace dsktest;
+
+namespace {
+
+// A master list of `lines` lines spread over disks 001-009, and the free
+// list of those disks; `without(n)` gives the content after disk n went.
+struct catalogue_text {
+    std::string master, free;
+    explicit catalogue_text(int lines) {
+        for (int i = 0; i < lines; ++i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "F%07d.txt %7d %03d/some\\dir\\path\r\n", i, i * 7, 1 + i % 9);
+            master += line;
+        }
+        for (int d = 1; d <= 9; ++d) free += "  " + std::to_string(100 + d) + "K 00" + std::to_string(d) + " \r\n";
+    }
+    static std::string without(const std::string& list, int disk, std::size_t offset) {
+        std::string kept, number = "00" + std::to_string(disk);
+        for (std::size_t at = 0; at < list.size();) {
+            std::size_t end = list.find('\n', at) + 1;
+            std::string line = list.substr(at, end - at);
+            if (line.compare(offset, 3, number) != 0) kept += line;
+            at = end;
+        }
+        return kept;
+    }
+    std::string master_without(int disk) const { return without(master, disk, 21); }
+    std::string free_without(int disk) const { return without(free, disk, 7); }
+};
+
+const std::string between = "\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .\n";
+
+// The last line of what a program wrote, without its line end.
+std::string last_line(std::string text) {
+    if (text.ends_with('\n')) text.pop_back();
+    std::size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// Lists on a small tmpfs of their own, mounted for one test.
+class OnSmallFs : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = why_no_mount();
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+    void mount(const std::string& size) {
+        fs_ = std::make_unique<small_fs>(scratch_ / "fs", size);
+        ASSERT_TRUE(fs_->mounted());
+    }
+    std::string dir() const { return fs_->path(); }
+    void put(const catalogue_text& c) {
+        write_file(dir() + "/DSKMAST.DSK", c.master);
+        write_file(dir() + "/DSKFREE.DSK", c.free);
+    }
+    void expect_lists(const std::string& master, const std::string& free, const char* what) {
+        EXPECT_TRUE(read_file(dir() + "/DSKMAST.DSK") == master) << what << ": master list";
+        EXPECT_TRUE(read_file(dir() + "/DSKFREE.DSK") == free) << what << ": free list";
+    }
+
+    scratch_dir scratch_;           // declared first: goes last
+    std::unique_ptr<small_fs> fs_;  // unmounted before the scratch directory goes
+};
+
+}  // namespace
+
+TEST_F(OnSmallFs, FullWhileATemporaryListIsWritten) {
+    // The free list is large here, so its copy fails while it is written;
+    // nothing has been replaced yet.
+    mount("4m");
+    catalogue_text c(200);
+    for (int i = 0; i < 5000; ++i) c.free += "  999K 100 LABEL" + std::to_string(i) + "\r\n";
+    put(c);
+    fs_->fill_leaving(64 * 1024);
+    run_result r = run_in(dir(), "dskdrop", "3\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(last_line(r.err), "ERROR writing DSKFREE.$$$");
+    expect_lists(c.master, c.free, "free pass");
+    EXPECT_FALSE(exists(dir() + "/DSKFREE.BAK"));
+}
+
+TEST_F(OnSmallFs, FullWhileTheTemporaryMasterListIsWritten) {
+    // Room for the new free list, not for the new master list: the free
+    // list holds its new content, the master list its old one.
+    mount("8m");
+    catalogue_text c(60000);
+    put(c);
+    fs_->fill_leaving(300 * 1024);
+    run_result r = run_in(dir(), "dskdrop", "3\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(last_line(r.err), "ERROR copying line to output file.");
+    expect_lists(c.master, c.free_without(3), "master pass");
+    EXPECT_TRUE(read_file(dir() + "/DSKFREE.BAK") == c.free);
+}
+
+TEST_F(OnSmallFs, FullWhenTheTemporaryListIsClosed) {
+    // Small lists stay in the writer's buffer until the close, which fails:
+    // the replacement is skipped, the program goes on, the lists stay.
+    mount("1m");
+    catalogue_text c(50);
+    put(c);
+    fs_->fill_leaving(0);
+    run_result r = run_in(dir(), "dskdrop", "3\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\nEnter disk number of up to 3 digits: \n6 deletions. \tDSKMAST.DSK now has 44 entries.\n"
+                     "\nNew disk number,\n  or <CRL>C to quit: \nEnter disk number of up to 3 digits: ");
+    EXPECT_TRUE(r.err.ends_with("ERROR closing DSKFREE.$$$\n" + between + "ERROR closing DSKMAST.$$$\n")) << r.err;
+    expect_lists(c.master, c.free, "close");
+    EXPECT_FALSE(exists(dir() + "/DSKFREE.BAK"));
+    EXPECT_FALSE(exists(dir() + "/DSKMAST.BAK"));
+}
+
+TEST_F(OnSmallFs, FullWhileTheIndexIsWritten) {
+    // The master list elsewhere, the index on the full file system: a large
+    // index fails on a write, a small one when it is closed.
+    mount("1m");
+    fs_->fill_leaving(0);
+    struct { int lines; const char* message; } cases[] = {
+        {20000, "ERROR writing output file."},
+        {10, "ERROR closing output file."},
+    };
+    for (const auto& t : cases) {
+        scratch_dir lists;
+        catalogue_text c(t.lines);
+        write_file(lists / "DSKMAST.DSK", c.master);
+        run_result r = run_in(lists.path(), "dsklist", dir() + "/INDEX.TXT\n");
+        EXPECT_EQ(r.status, 1) << t.lines;
+        EXPECT_EQ(last_line(r.err), t.message) << t.lines;
+        EXPECT_TRUE(read_file(lists / "DSKMAST.DSK") == c.master);
+    }
+}
+
+TEST_F(OnSmallFs, ReadOnlyDirectory) {
+    mount("1m");
+    catalogue_text c(30);
+    put(c);
+    ASSERT_TRUE(fs_->remount_read_only());
+    run_result drop = run_in(dir(), "dskdrop", "3\n");
+    EXPECT_EQ(drop.status, 1);
+    EXPECT_EQ(last_line(drop.err), "Can't open DSKFREE.$$$");
+
+    run_result list = run_in(dir(), "dsklist", "\n");
+    EXPECT_EQ(list.status, 1);
+    EXPECT_TRUE(list.out.ends_with("Can't open DSKLIST.DSK.  Try again.\n\nSPECIFY OUTPUT FILE:\n"
+                                   "\t\tFull [path and] file name ( > 2-chars long),\n"
+                                   "\tor\t Drive-letter[:] for DSKLIST.DSK,\n"
+                                   "\tor\t  <CR> defaults to DSKLIST.DSK on current drive.\n"))
+        << list.out;
+
+    run_result hole = run_in(dir(), "dskhole", "\n");  // reads only: works as ever
+    EXPECT_EQ(hole.status, 0);
+    EXPECT_TRUE(hole.out.ends_with("cataloged.\n\n000 \n010-999 \n")) << hole.out;
+    EXPECT_EQ(snapshot(dir()), (dir_snapshot{{"DSKMAST.DSK", c.master}, {"DSKFREE.DSK", c.free}}));
+}
+
+TEST(ListFaults, AReadOnlyBackupKeepsBothListsAndTheProgramGoesOn) {
+    scratch_dir dir;
+    catalogue_text c(40);
+    write_file(dir / "DSKMAST.DSK", c.master);
+    write_file(dir / "DSKFREE.DSK", c.free);
+    for (const char* bak : {"DSKMAST.BAK", "DSKFREE.BAK"}) {
+        write_file(dir / bak, "kept\r\n");
+        chmod((dir / bak).c_str(), 0444);
+    }
+    run_result r = run_in(dir.path(), "dskdrop", "3\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.ends_with("\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .\n"
+                                "ERROR renaming DSKMAST.DSK to .BAK\nERROR renaming DSKMAST.$$$ to .DSK\n"))
+        << r.err;
+    EXPECT_NE(r.err.find("ERROR renaming DSKFREE.DSK to .BAK\nERROR renaming DSKFREE.$$$ to .DSK\n" + between),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.ends_with("\nEnter disk number of up to 3 digits: "));
+    EXPECT_EQ(snapshot(dir.path()), (dir_snapshot{{"DSKMAST.DSK", c.master},
+                                                  {"DSKFREE.DSK", c.free},
+                                                  {"DSKMAST.BAK", "kept\r\n"},
+                                                  {"DSKFREE.BAK", "kept\r\n"},
+                                                  {"DSKMAST.$$$", c.master_without(3)},
+                                                  {"DSKFREE.$$$", c.free_without(3)}}));
+}
+
+TEST(ListFaults, MissingListOrTemporaryFileThatCannotBeMade) {
+    catalogue_text c(40);
+    struct {
+        const char* what;
+        bool master, free, locked_master_temp;
+        const char* message;
+        bool free_purged;
+    } cases[] = {
+        {"no free list", true, false, false, "Can't open DSKFREE.DSK", false},
+        {"no master list", false, true, false, "Can't open DSKMAST.DSK", true},
+        {"read-only DSKMAST.$$$", true, true, true, "Can't create DSKMAST.$$$ for output", true},
+    };
+    for (const auto& t : cases) {
+        scratch_dir dir;
+        if (t.master) write_file(dir / "DSKMAST.DSK", c.master);
+        if (t.free) write_file(dir / "DSKFREE.DSK", c.free);
+        if (t.locked_master_temp) {
+            write_file(dir / "DSKMAST.$$$", "locked\r\n");
+            chmod((dir / "DSKMAST.$$$").c_str(), 0444);
+        }
+        dir_snapshot before = snapshot(dir.path());
+        run_result r = run_in(dir.path(), "dskdrop", "3\n4\n");
+        EXPECT_EQ(r.status, 1) << t.what;
+        EXPECT_EQ(last_line(r.err), t.message) << t.what;
+        EXPECT_EQ(r.err.find("Now doing") != std::string::npos, t.free_purged) << t.what;
+        dir_snapshot after = snapshot(dir.path());
+        if (t.free_purged) {
+            EXPECT_EQ(after["DSKFREE.DSK"], c.free_without(3)) << t.what;
+            EXPECT_EQ(after["DSKFREE.BAK"], c.free) << t.what;
+            after.erase("DSKFREE.BAK");
+            after["DSKFREE.DSK"] = c.free;
+        }
+        EXPECT_EQ(after, before) << t.what;
+    }
+
+    // Once the master list is back, the same number completes the purge.
+    scratch_dir dir;
+    write_file(dir / "DSKFREE.DSK", c.free);
+    EXPECT_EQ(run_in(dir.path(), "dskdrop", "3\n").status, 1);
+    write_file(dir / "DSKMAST.DSK", c.master);
+    run_result again = run_in(dir.path(), "dskdrop", "3\n");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("\n5 deletions. \tDSKMAST.DSK now has 35 entries.\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "DSKMAST.DSK"), c.master_without(3));
+    EXPECT_EQ(read_file(dir / "DSKFREE.DSK"), c.free_without(3));
+}
+
+TEST(ListFaults, StandardOutputThatCannotBeWritten) {
+    scratch_dir dir;
+    catalogue_text c(20000);  // an index larger than the writer's buffer
+    write_file(dir / "DSKMAST.DSK", c.master);
+    write_file(dir / "DSKFREE.DSK", c.free);
+    struct {
+        const char* program;
+        const char* reply;
+        const char* message;
+    } cases[] = {
+        {"dskhole", "\n", "  or just <CR> for single column:ERROR writing standard output."},
+        {"dskhole", "x\n", "  or just <CR> for single column:ERROR writing standard output."},
+        {"dsklist", "CON:\n", "ERROR writing output file."},
+    };
+    for (const auto& t : cases) {
+        run_options o;
+        o.stdout_path = "/dev/full";
+        run_result r = run_in(dir.path(), t.program, t.reply, o);
+        EXPECT_EQ(r.status, 1) << t.program;
+        EXPECT_EQ(last_line(r.err), t.message) << t.program;
+    }
+    EXPECT_EQ(snapshot(dir.path()), (dir_snapshot{{"DSKMAST.DSK", c.master}, {"DSKFREE.DSK", c.free}}));
+}
