@@ -1,0 +1,87 @@
+#include "fat_images.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <memory>
+
+#include "scratch.h"
+
+namespace dsktest {
+
+bool mtools(const std::string& command) { return shell("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1"); }
+
+namespace {
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(("MTOOLS_SKIP_CHECK=1 " + command).c_str(), "r"), pclose);
+    if (!p) return out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p.get())) out.append(buf, n);
+    return out;
+}
+
+std::string trimmed(const std::string& s) {
+    std::size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
+
+std::string digits_of(const std::string& s) {
+    std::string d;
+    for (char c : s)
+        if (c >= '0' && c <= '9') d += c;
+    return d;
+}
+
+}  // namespace
+
+mtools_view view_with_mtools(const std::string& image) {
+    mtools_view view;
+    std::string listing = output_of("mdir -/ -a -i '" + image + "' ::");
+    std::string directory;  // of the lines that follow, as PATH\ (empty for the root)
+    // The headings name directories by their long names; the entries give
+    // the short name of each: long path to short path, both with a final "\".
+    std::map<std::string, std::string> short_path{{"", ""}};
+    std::string long_directory;
+    const std::regex entry(R"(^(.{8}) (.{3}) +(<DIR>|\d+) +\S+ +\S+ ?(?: (.*))?$)");
+    std::size_t at = 0;
+    while (at < listing.size()) {
+        std::size_t end = listing.find('\n', at);
+        if (end == std::string::npos) end = listing.size();
+        std::string line = listing.substr(at, end - at);
+        at = end + 1;
+        const std::string volume = " Volume in drive : is ";
+        const std::string heading = "Directory for ::/";
+        if (line.rfind(volume, 0) == 0) {
+            view.label = line.substr(volume.size());
+        } else if (line.rfind(heading, 0) == 0) {
+            long_directory = line.substr(heading.size());
+            std::replace(long_directory.begin(), long_directory.end(), '/', '\\');
+            if (!long_directory.empty()) long_directory += '\\';
+            directory = short_path[long_directory];
+        } else if (line.find("bytes free") != std::string::npos) {
+            view.free_bytes = std::stoull(digits_of(line));
+        } else if (std::smatch m; std::regex_match(line, m, entry)) {
+            std::string name = trimmed(m[1]), ext = trimmed(m[2]), size = m[3];
+            if (name == "." || name == "..") continue;
+            std::string full = ext.empty() ? name : name + "." + ext;
+            if (size == "<DIR>") {
+                std::string long_name = m[4].matched ? m[4].str() : full;
+                short_path[long_directory + long_name + "\\"] = directory + full + "\\";
+                view.entries.push_back(directory + full + "\\");
+            } else {
+                view.entries.push_back(directory + full + " " + size);
+            }
+        }
+    }
+    std::sort(view.entries.begin(), view.entries.end());
+
+    std::string info = output_of("minfo -i '" + image + "' ::");
+    std::size_t label = info.find("disk label=\"");
+    if (label != std::string::npos) view.boot_label = info.substr(label + 12, 11);
+    return view;
+}
+
+}  // namespace dsktest

@@ -1,0 +1,151 @@
+// FAT images made by mkfs.fat and mtools, read through the drive layer and
+// compared with what mtools itself reports of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "disk_services.h"
+#include "drive_walk.h"
+#include "fat_images.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace dsktest;
+
+struct image_kind {
+    const char* name;
+    // Makes an empty file system in $F, and sets I to the -i argument that
+    // mtools needs for it.
+    const char* format;
+};
+
+const image_kind kinds[] = {
+    {"Floppy360K", "mkfs.fat -C $F 360 && I=$F"},
+    {"Floppy1440K", "mkfs.fat -C $F 1440 && I=$F"},
+    {"Fat16", "mkfs.fat -F 16 -C $F 16384 && I=$F"},
+    {"Fat32", "mkfs.fat -F 32 -s 1 -C $F 40000 && I=$F"},
+    // A hard disk of 20 MiB with one FAT16 partition from sector 2048.
+    {"Fat16BehindMbr",
+     "truncate -s 20M $F && printf 'drive p: file=\"%s\" partition=1\\n' $F >$F.rc &&"
+     " MTOOLSRC=$F.rc mpartition -I p: && MTOOLSRC=$F.rc mpartition -c -b 2048 -l 38912 -T 0x06 p: &&"
+     " mkfs.fat --offset 2048 -F 16 $F 19456 && I=$F@@1048576"},
+};
+
+// The same tree on every kind: a label, hidden, system and read-only
+// files, a file of many clusters, long names, nested and hidden
+// directories, and deleted files.
+const char* content =
+    "printf 'hello\\n' >$F.hello && printf '..Disk 042$x\\r\\n' >$F.ident &&"
+    " head -c 70000 /dev/zero | tr '\\0' x >$F.big &&"
+    " mlabel -i $I '::DISK 042' &&"
+    " mcopy -i $I $F.hello ::HELLO.TXT && mattrib -i $I +h +s ::HELLO.TXT &&"
+    " mcopy -i $I $F.hello ::READONLY.DAT && mattrib -i $I +r ::READONLY.DAT &&"
+    " mcopy -i $I $F.ident ::IDENT.SYS && mcopy -i $I $F.big ::BIG.BIN &&"
+    " mcopy -i $I $F.hello '::long file name.text' &&"
+    " mcopy -i $I $F.hello ::GONE.TXT && mdel -i $I ::GONE.TXT &&"
+    " mmd -i $I ::SUB ::SUB/DEEP ::SUB/DEEP/THIRD '::Long Directory' &&"
+    " mcopy -i $I $F.hello ::SUB/A.C && mcopy -i $I $F.big ::SUB/DEEP/THIRD/LAST.BIN &&"
+    " mcopy -i $I $F.hello '::Long Directory/inner long name.txt' &&"
+    " mcopy -i $I $F.hello ::SUB/DEEP/GONE2.TXT && mdel -i $I ::SUB/DEEP/GONE2.TXT &&"
+    " mattrib -i $I +h ::SUB/DEEP";
+
+class DriveImage : public ::testing::TestWithParam<image_kind> {
+protected:
+    void SetUp() override {
+        image_ = scratch_ / "disk.img";
+        std::string script = std::string("F=") + image_ + " && " + GetParam().format + " && " + content +
+                             " && echo \"$I\" >$F.spec";
+        ASSERT_TRUE(mtools("sh -c '" + quoted(script) + "'")) << script;
+        spec_ = read_file(image_ + ".spec");
+        spec_.pop_back();
+    }
+
+    static std::string quoted(const std::string& s) {
+        std::string out;
+        for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out;
+    }
+
+    scratch_dir scratch_;
+    std::string image_, spec_;
+};
+
+TEST_P(DriveImage, ReportsTheTreeLabelAndFreeSpaceThatMtoolsReports) {
+    drive_variable drive('A', image_);
+    mtools_view view = view_with_mtools(spec_);
+    ASSERT_FALSE(view.entries.empty());
+    ASSERT_EQ(view.label, "DISK 042   ");
+    ASSERT_EQ(view.boot_label, "DISK 042   ");
+
+    EXPECT_EQ(dsk::disk_free_bytes('A'), static_cast<std::int64_t>(view.free_bytes));
+    EXPECT_EQ(dsk::volume_label('a'), view.label);
+    std::vector<std::string> walked = walk_drive('A');
+    EXPECT_EQ(walked, view.entries);
+    // The deleted files are gone for both; the long names show as aliases.
+    for (const std::string& e : walked) EXPECT_EQ(e.find("GONE"), std::string::npos) << e;
+    EXPECT_NE(std::find(walked.begin(), walked.end(), "LONGFI~1.TEX 6"), walked.end());
+}
+
+// The names found by one search, with their attributes.
+std::map<std::string, std::uint8_t> search(const std::string& pattern, unsigned mask) {
+    std::map<std::string, std::uint8_t> found;
+    dsk::search_area area;
+    for (int r = dsk::find_first(pattern, area, mask); r == dsk::search_found; r = dsk::find_next(area))
+        found[area.name] = area.attributes;
+    return found;
+}
+
+TEST_P(DriveImage, SearchesByPatternAndAttributeMask) {
+    drive_variable drive('A', image_);
+    auto all = search("A:\\*.*", dsk::search_everything);
+    EXPECT_EQ(all["HELLO.TXT"] & 0x1F, dsk::attr_hidden | dsk::attr_system);
+    EXPECT_EQ(all["READONLY.DAT"] & 0x1F, dsk::attr_read_only);
+    EXPECT_EQ(all["SUB"] & 0x1F, dsk::attr_directory);
+    EXPECT_EQ(all["DISK 042"] & 0x1F, dsk::attr_volume_label);
+    EXPECT_EQ(search("a:\\sub\\*.*", dsk::search_everything)["DEEP"] & 0x1F,
+              dsk::attr_directory | dsk::attr_hidden);
+
+    using names = std::vector<std::string>;
+    auto keys = [](const std::map<std::string, std::uint8_t>& m) {
+        names out;
+        for (const auto& [name, attributes] : m) out.push_back(name);
+        return out;
+    };
+    // Ordinary files always; the others only with their bit in the mask.
+    EXPECT_EQ(keys(search("A:\\*.*", 0)), (names{"BIG.BIN", "IDENT.SYS", "LONGFI~1.TEX", "READONLY.DAT"}));
+    EXPECT_EQ(keys(search("A:\\*.*", dsk::attr_volume_label)), (names{"DISK 042"}));
+    EXPECT_EQ(keys(search("A:\\*.*", dsk::attr_directory)),
+              (names{"BIG.BIN", "IDENT.SYS", "LONGDI~1", "LONGFI~1.TEX", "READONLY.DAT", "SUB"}));
+    // Wildcards as the 8.3 search has them.
+    EXPECT_EQ(keys(search("A:\\*.TXT", dsk::search_everything)), (names{"HELLO.TXT"}));
+    EXPECT_EQ(keys(search("A:\\*", dsk::attr_directory)), (names{"LONGDI~1", "SUB"}));
+    // "?" matches the padding too, so this finds every base of up to 5.
+    EXPECT_EQ(keys(search("A:\\?????.*", dsk::search_everything)),
+              (names{"BIG.BIN", "HELLO.TXT", "IDENT.SYS", "SUB"}));
+    EXPECT_EQ(keys(search("a:\\sub\\?.c", dsk::search_everything)), (names{"A.C"}));
+    EXPECT_EQ(keys(search("A:\\SUB\\DEEP\\..\\..\\B*.*", 0)), (names{"BIG.BIN"}));
+
+    dsk::search_area area;
+    EXPECT_EQ(dsk::find_first("A:\\NOTHING.*", area, dsk::search_everything), dsk::search_file_not_found);
+    EXPECT_EQ(dsk::find_first("A:\\NODIR\\*.*", area, dsk::search_everything), dsk::search_path_not_found);
+    EXPECT_EQ(dsk::find_first("A:\\BIG.BIN\\*.*", area, dsk::search_everything), dsk::search_path_not_found);
+    EXPECT_EQ(dsk::find_next(area), dsk::search_no_more_files);
+}
+
+TEST_P(DriveImage, ReadsFilesByTheirMsDosPaths) {
+    drive_variable drive('A', image_);
+    EXPECT_EQ(read_drive_file("A:\\IDENT.SYS"), "..Disk 042$x\r\n");
+    EXPECT_EQ(read_drive_file("a:\\sub\\deep\\third\\last.bin"), std::string(70000, 'x'));
+    EXPECT_EQ(read_drive_file("A:\\LONGDI~1\\INNERL~1.TXT"), "hello\n");
+    EXPECT_EQ(read_drive_file("A:\\HIDDEN\\..\\HELLO.TXT"), "hello\n");
+    EXPECT_EQ(read_drive_file("A:\\GONE.TXT"), "<none>");
+    EXPECT_EQ(read_drive_file("A:\\SUB"), "<none>");
+    EXPECT_EQ(read_drive_file("A:\\*.SYS"), "<none>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drive, DriveImage, ::testing::ValuesIn(kinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
