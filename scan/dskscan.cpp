@@ -1,11 +1,74 @@
-// DSKSCAN: catalogues the disk in a drive into both lists.
+// DSKSCAN: catalogues the disk in a drive.  For each disk it finds the
+// number and label, replaces the disk's line in the free list, walks the
+// whole directory tree, and merges one line per file into the master list
+// in place of the disk's earlier lines; then it asks for the next disk.
+#include <new>
+#include <optional>
+#include <string>
+
 #include "console.h"
+#include "disk_identity.h"
+#include "disk_services.h"
+#include "entry_table.h"
+#include "list_updates.h"
+#include "text.h"
 
 using namespace dsk;
 
-int main() {
+namespace {
+
+// Reads the disk's tree into a table, sorts it and merges it into the
+// master list.  A disk without files leaves the master list as it is.
+void scan_and_merge(char drive) {
+    try {
+        entry_table table;
+        table.reserve(818);
+        scan_directory(std::string(1, drive) + ":\\", table);
+        if (table.empty()) {
+            notice("No files this disk: no update of DSKMAST.DSK.");
+            return;
+        }
+        sort_entries(table);
+        merge_master_list(table, disk_number);
+    } catch (const std::bad_alloc&) {
+        fatal("ERROR allocating memory.");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     banner({"DSKSCAN  Ver 1.7  10/10/85",
-            "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
-            "Cataloguing is not available in this build yet."});
-    return 0;
+            "Catalogues a disk into DSKMAST.DSK and DSKFREE.DSK; Ctrl-C at a prompt quits.",
+            describe_drives()});
+
+    std::optional<char> pending;  // the next drive, if one was named
+    if (argc > 1 && argv[1][0] != '\0') pending = argv[1][0];
+    char drive = 0;
+    for (;;) {
+        if (pending && is_letter(*pending)) {
+            drive = *pending;
+            pending.reset();
+        } else {
+            pending.reset();
+            say("Enter drive letter: ");
+            std::string reply = read_reply_or_end();
+            drive = reply.empty() ? '\0' : reply[0];
+        }
+        drive = upper_char(drive);
+
+        std::int64_t free_bytes = disk_free_bytes(drive);
+        if (free_bytes == -1) {
+            notice("Invalid drive chosen.");
+            continue;
+        }
+        identify_disk(drive);
+        update_free_list(static_cast<std::uint64_t>(free_bytes), disk_number, disk_label);
+        scan_and_merge(drive);
+        take_out_disk(drive);
+
+        say("\nNew drive letter,\n or <CR> for SAME drive,\n  or <CRL>C to quit: ");
+        std::string reply = read_reply_or_end();
+        pending = reply.empty() ? drive : reply[0];
+    }
 }

@@ -23,6 +23,14 @@ run_result catalogue_dir::run(const std::string& program, const std::string& inp
     return run_program(program, options);
 }
 
+run_options drive_options(std::vector<std::pair<std::string, std::string>> env,
+                          std::vector<std::string> args) {
+    run_options options;
+    options.env = std::move(env);
+    options.args = std::move(args);
+    return options;
+}
+
 void put_file(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     write_file(path, content);

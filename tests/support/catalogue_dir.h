@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run_program.h"
 #include "scratch.h"
@@ -28,6 +30,10 @@ public:
 private:
     scratch_dir scratch_;
 };
+
+// Options that define drives and pass arguments.
+run_options drive_options(std::vector<std::pair<std::string, std::string>> env,
+                          std::vector<std::string> args = {});
 
 // Makes a file of the given content, creating its directories.
 void put_file(const std::string& path, const std::string& content = "");

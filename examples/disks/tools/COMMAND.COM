@@ -1,0 +1,1 @@
+This stands for the command interpreter of a boot disk.

@@ -1,0 +1,1 @@
+Compiler stand-in.

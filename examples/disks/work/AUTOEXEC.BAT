@@ -1,0 +1,2 @@
+PATH A:\UTIL
+PROMPT $P$G

@@ -1,0 +1,147 @@
+#include "disk_identity.h"
+
+#include <cstdlib>
+
+#include "console.h"
+#include "disk_services.h"
+#include "text.h"
+
+namespace dsk {
+
+std::string disk_number = "000";
+std::string disk_label;
+
+namespace {
+
+constexpr std::size_t label_limit = 9;
+
+bool ends_label_word(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '.'; }
+
+// The first line of a file, as the old text reading took it: at most 149
+// bytes from the file, carriage returns dropped, the line feed kept; the line
+// ends at a line feed, at the end of the file or at a Ctrl-Z.
+std::string first_line(drive_file& file) {
+    std::string line;
+    char buf[reply_limit];
+    std::size_t taken = 0;
+    while (taken < reply_limit) {
+        long got = file.read(buf, reply_limit - taken);
+        if (got <= 0) break;
+        for (long i = 0; i < got; ++i) {
+            char c = buf[i];
+            ++taken;
+            if (c == 26) return line;
+            if (c == '\r') continue;
+            line += c;
+            if (c == '\n') return line;
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string read_reply_or_end() {
+    auto reply = read_reply();
+    if (!reply) std::exit(0);
+    return *reply;
+}
+
+std::optional<std::string> parse_disk_id(std::string_view text) {
+    std::size_t digits = 0, dashes = 0;
+    for (char c : text) {
+        if (is_digit(c)) ++digits;
+        if (c == '-') ++dashes;
+    }
+    if (digits > 6 && dashes > 1) {
+        say(text);
+        say("  Looks like Heath P/N instead of disk No.\n");
+        return std::nullopt;
+    }
+
+    // Walk from the end: digits fill "000" from the right; before the first
+    // digit anything is passed over, after it only dots.
+    std::string number = "000";
+    int placed = 0;
+    long stop = -1;  // the last character of the label word; -1: before the text
+    for (long i = static_cast<long>(text.size()) - 1; i >= 0; --i) {
+        char c = text[static_cast<std::size_t>(i)];
+        if (is_digit(c)) {
+            number[static_cast<std::size_t>(2 - placed)] = c;
+            if (++placed == 3) {
+                stop = i - 1;
+                break;
+            }
+        } else if (placed > 0 && c != '.') {
+            stop = i;
+            break;
+        }
+    }
+
+    disk_label.clear();
+    for (long i = 0; i <= stop && !ends_label_word(text[static_cast<std::size_t>(i)]); ++i)
+        if (disk_label.size() < label_limit) disk_label += upper_char(text[static_cast<std::size_t>(i)]);
+
+    if (placed == 0) return std::nullopt;
+    return number;
+}
+
+std::optional<std::string> read_volume_label(char drive) {
+    auto label = volume_label(drive);
+    if (!label) {
+        notice("No DOS-2 Volume Label found");
+        return std::nullopt;
+    }
+    std::string text = label->substr(0, label->find('\0'));
+    say("\tDOS-2 Volume Label = ");
+    say(text);
+    say("\n");
+    return parse_disk_id(text);
+}
+
+std::optional<std::string> read_ident_file(char drive) {
+    std::string path = std::string(1, drive) + ":\\IDENT.SYS";
+    auto file = open_drive_file(path);
+    if (!file) {
+        notice("  No DOS-1 label (IDENT.SYS) found.");
+        return std::nullopt;
+    }
+    std::string line = first_line(*file);
+    file.reset();
+    if (line.empty()) {
+        notice("Dud IDENT.SYS file");
+        return std::nullopt;
+    }
+    say("\tFirst line of IDENT.SYS = ");
+    say(line);
+    say("\n");
+
+    // The number text: what follows the dollar sign, then what stands from
+    // the third character up to the dollar sign; its first character is
+    // dropped.  A line without a dollar sign at position 2 or later has none.
+    if (line.back() == '\n') line.pop_back();
+    std::size_t dollar = line.find('$');
+    if (dollar == std::string::npos || dollar < 2) return std::nullopt;
+    std::string t = line.substr(dollar + 1) + line.substr(2, dollar - 2);
+    return parse_disk_id(t.empty() ? std::string_view() : std::string_view(t).substr(1));
+}
+
+std::string ask_disk_id() {
+    for (;;) {
+        say("\nEnter [optional 1-word 'label'], + disk number of up to 3 digits: ");
+        if (auto number = parse_disk_id(read_reply_or_end())) return *number;
+    }
+}
+
+void identify_disk(char drive) {
+    auto number = read_volume_label(drive);
+    if (!number) number = read_ident_file(drive);
+    if (number) {
+        disk_number = *number;
+        say("NUMBER = " + disk_number + " \tVERIFY with <CR>, else any key.");
+        if (read_reply_or_end().empty()) return;
+    }
+    disk_number = ask_disk_id();
+}
+
+}  // namespace dsk

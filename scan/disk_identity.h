@@ -1,0 +1,39 @@
+// Finding the number and label of the disk in a drive: from its volume
+// label, from the first line of IDENT.SYS in its root, or from the user.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dsk {
+
+// The disk being catalogued: three digits, and an optional one-word label
+// of at most 9 characters, upper case, without blanks or dots.
+extern std::string disk_number;
+extern std::string disk_label;
+
+// Reads a disk number from a text: the last three digits (fewer are filled
+// with leading zeros), and the word before them as `disk_label`.  Gives
+// nothing when the text holds no digit, or when it looks like a part number
+// (more than 6 digits and more than 1 dash), which is said on the console
+// and leaves `disk_label` as it was.
+std::optional<std::string> parse_disk_id(std::string_view text);
+
+// The number on the volume label of the disk in the drive, if any.
+std::optional<std::string> read_volume_label(char drive);
+// The number in the first line of the drive's IDENT.SYS, if any.
+std::optional<std::string> read_ident_file(char drive);
+// Asks the user until a number is typed.
+std::string ask_disk_id();
+
+// A reply to a prompt of DSKSCAN.  When input has ended the program ends
+// at once with status 0, with the lists as they stand, as Ctrl-C would.
+std::string read_reply_or_end();
+
+// Sets `disk_number` and `disk_label` for the disk in the drive; a number
+// found on the disk is shown for confirmation first.  At the end of input
+// the program ends, with the lists as they stand.
+void identify_disk(char drive);
+
+}  // namespace dsk
