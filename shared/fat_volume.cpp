@@ -225,8 +225,9 @@ bool fat_volume::read_directory(std::uint32_t directory, std::vector<std::uint8_
     }
     std::uint32_t cluster = directory == root ? root_cluster_ : directory;
     if (!valid_cluster(cluster)) return false;
-    for (std::uint32_t steps = 0; cluster != 0 && steps < cluster_count_ && raw.size() < directory_limit;
-         ++steps) {
+    // A chain that comes back to a cluster it has passed is cut there.
+    std::unordered_set<std::uint32_t> visited;
+    while (cluster != 0 && raw.size() < directory_limit && visited.insert(cluster).second) {
         std::size_t at = raw.size();
         raw.resize(at + cluster_bytes_);
         if (!read_bytes(cluster_offset(cluster), raw.data() + at, cluster_bytes_)) {

@@ -10,7 +10,7 @@
 
 namespace dsktest {
 
-bool mtools(const std::string& command) { return shell("MTOOLS_SKIP_CHECK=1 " + command + " >/dev/null 2>&1"); }
+bool mtools(const std::string& command) { return shell("(export MTOOLS_SKIP_CHECK=1; " + command + ") >/dev/null 2>&1"); }
 
 namespace {
 
