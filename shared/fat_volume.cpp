@@ -100,6 +100,7 @@ bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length) {
     start_ = first_byte;
     end_ = first_byte + std::min(length, image_bytes_ - first_byte);
     fat_blocks_ = {};
+    last_block_ = nullptr;
 
     std::uint8_t b[512];
     if (!read_bytes(0, b, sizeof b)) return false;
@@ -159,36 +160,33 @@ bool fat_volume::read_bytes(std::uint64_t offset, void* buf, std::size_t n) {
     return true;
 }
 
-bool fat_volume::fat_byte(std::uint64_t index, std::uint8_t& byte) {
-    if (index >= fat_length_) return false;
-    const std::uint64_t block = index / fat_block_bytes;
-    fat_block* hit = nullptr;
+const fat_volume::fat_block* fat_volume::fat_block_at(std::uint64_t block) {
+    if (last_block_ && last_block_->index == block) return last_block_;
     for (fat_block& b : fat_blocks_)
-        if (b.index == block) hit = &b;
-    if (!hit) {
-        hit = &fat_blocks_[next_victim_];
-        next_victim_ = (next_victim_ + 1) % fat_blocks_.size();
-        hit->index = block;
-        const std::uint64_t first = block * fat_block_bytes;
-        hit->bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fat_block_bytes, fat_length_ - first)));
-        // A FAT cut off by the end of the image: its entries cannot be read.
-        if (!read_bytes(fat_start_ + first, hit->bytes.data(), hit->bytes.size())) hit->bytes.clear();
-    }
-    const std::uint64_t at = index - block * fat_block_bytes;
-    if (at >= hit->bytes.size()) return false;
-    byte = hit->bytes[static_cast<std::size_t>(at)];
-    return true;
+        if (b.index == block) return last_block_ = &b;
+    fat_block& b = fat_blocks_[next_victim_];
+    next_victim_ = (next_victim_ + 1) % fat_blocks_.size();
+    b.index = block;
+    const std::uint64_t first = block * fat_block_bytes;
+    b.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fat_block_bytes, fat_length_ - first)));
+    // A FAT cut off by the end of the image: its entries cannot be read.
+    if (!read_bytes(fat_start_ + first, b.bytes.data(), b.bytes.size())) b.bytes.clear();
+    return last_block_ = &b;
 }
 
 // The FAT's entry for a cluster, or UINT32_MAX when it cannot be read.
 std::uint32_t fat_volume::fat_value(std::uint32_t cluster) {
-    const int width = fat_bits_ == 12 ? 2 : fat_bits_ / 8;
+    const unsigned width = fat_bits_ == 12 ? 2 : fat_bits_ / 8;
     const std::uint64_t at = fat_bits_ == 12 ? cluster + cluster / 2 : std::uint64_t{cluster} * width;
+    if (at + width > fat_length_) return UINT32_MAX;
     std::uint32_t v = 0;
-    for (int i = 0; i < width; ++i) {
-        std::uint8_t byte;
-        if (!fat_byte(at + i, byte)) return UINT32_MAX;
-        v |= std::uint32_t{byte} << (8 * i);
+    for (unsigned i = 0; i < width; ++i) {
+        // A FAT12 entry may straddle two blocks, so each byte finds its own.
+        const std::uint64_t byte = at + i;
+        const fat_block* b = fat_block_at(byte / fat_block_bytes);
+        const std::size_t offset = static_cast<std::size_t>(byte % fat_block_bytes);
+        if (offset >= b->bytes.size()) return UINT32_MAX;
+        v |= std::uint32_t{b->bytes[offset]} << (8 * i);
     }
     if (fat_bits_ == 12) return (cluster & 1) ? v >> 4 : v & 0xFFF;
     if (fat_bits_ == 32) return v & 0x0FFFFFFF;
@@ -202,8 +200,26 @@ std::uint32_t fat_volume::next_cluster(std::uint32_t cluster) {
 
 std::uint64_t fat_volume::free_bytes() {
     std::uint64_t free = 0;
-    for (std::uint32_t c = 2; c < cluster_count_ + 2; ++c)
-        if (fat_value(c) == 0) ++free;
+    const std::uint32_t end = cluster_count_ + 2;
+    if (fat_bits_ == 12) {
+        for (std::uint32_t c = 2; c < end; ++c)
+            if (fat_value(c) == 0) ++free;
+        return free * cluster_bytes_;
+    }
+    // FAT16 and FAT32 entries never straddle a block: count block by block.
+    const unsigned width = fat_bits_ / 8;
+    const std::uint32_t per_block = fat_block_bytes / width;
+    for (std::uint32_t c = 2; c < end;) {
+        const fat_block* b = fat_block_at(c / per_block);
+        const std::uint32_t block_end = std::min<std::uint32_t>(end, (c / per_block + 1) * per_block);
+        for (; c < block_end; ++c) {
+            const std::size_t at = std::size_t{c % per_block} * width;
+            if (at + width > b->bytes.size()) continue;  // cut off: not counted
+            const std::uint8_t* p = b->bytes.data() + at;
+            const std::uint32_t v = width == 2 ? le16(p) : le32(p) & 0x0FFFFFFF;
+            if (v == 0) ++free;
+        }
+    }
     return free * cluster_bytes_;
 }
 

@@ -69,7 +69,6 @@ private:
     fat_volume() = default;
     bool mount(std::uint64_t first_byte, std::uint64_t length);
     std::uint32_t fat_value(std::uint32_t cluster);
-    bool fat_byte(std::uint64_t index, std::uint8_t& byte);
     bool read_directory(std::uint32_t directory, std::vector<std::uint8_t>& raw);
     bool is_child_of(std::uint32_t cluster, std::uint32_t directory);
 
@@ -87,8 +86,10 @@ private:
         std::vector<std::uint8_t> bytes;
     };
     static constexpr std::size_t fat_block_bytes = 64 * 1024;
+    const fat_block* fat_block_at(std::uint64_t block);
     std::array<fat_block, 4> fat_blocks_;
     std::size_t next_victim_ = 0;
+    fat_block* last_block_ = nullptr;
 };
 
 }  // namespace dsk
