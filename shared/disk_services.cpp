@@ -19,15 +19,24 @@
 
 namespace dsk {
 
-// The entries of one search, matched when it began, and how far it got.
+// One entry of a directory listing, whatever the kind of drive.
+struct listed_entry {
+    std::string name;  // the MS-DOS name
+    std::string fcb;   // the name as a pattern sees it (11 characters)
+    std::uint8_t attributes = 0;
+    std::uint64_t size = 0;
+    std::string host_name;  // host directory drives
+    fat_entry stored;       // image drives
+};
+using listing = std::vector<listed_entry>;
+
+// A search: the listing of its directory, shared with the searches that
+// listed it too, and how far along it this search has got.
 class search_state {
 public:
-    struct found {
-        std::string name;
-        std::uint8_t attributes;
-        std::uint64_t size;
-    };
-    std::vector<found> entries;
+    std::shared_ptr<const listing> entries;
+    std::string pattern;  // 11 characters
+    unsigned mask = 0;
     std::size_t next = 0;
 };
 
@@ -44,15 +53,6 @@ struct location {
     std::uint32_t cluster = fat_volume::root;
 };
 
-// One entry of a directory listing, whatever the kind of drive.
-struct listed {
-    std::string name;  // the MS-DOS name
-    std::uint8_t attributes = 0;
-    std::uint64_t size = 0;
-    location where;  // for a subdirectory: the directory; for a file: its host path
-    fat_entry stored;
-};
-
 // What a drive holds, as found when it was last looked at.
 struct drive_state {
     std::string place;  // the drive's path then
@@ -63,6 +63,12 @@ struct drive_state {
     // Subdirectories met in listings, by MS-DOS path in upper case, so that
     // a walk does not read every parent again for each directory it enters.
     std::unordered_map<std::string, location> directories;
+    // The directory listed last: the scanner searches each directory twice
+    // in a row (files, then subdirectories), and the second search takes
+    // this listing while the directory is unchanged.
+    std::string last_path;
+    struct stat last_identity {};
+    std::shared_ptr<const listing> last_listing;
 };
 
 std::array<drive_state, 26> drives;
@@ -111,32 +117,46 @@ drive_state* look_at(char letter, bool fresh) {
 
 bool is_host(const drive_state& d) { return !d.volume; }
 
+bool same_directory(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 // The entries of a directory of the drive; the subdirectories among them
 // are remembered under `dos_path` (upper case, "" for the root).
-bool list_directory(drive_state& d, const location& where, const std::string& dos_path,
-                    std::vector<listed>& out) {
-    out.clear();
+std::shared_ptr<const listing> list_directory(drive_state& d, const location& where, const std::string& dos_path) {
+    struct stat identity {};
+    if (is_host(d) && ::stat(where.host_path.c_str(), &identity) != 0) return nullptr;
+    if (d.last_listing && d.last_path == dos_path && (!is_host(d) || same_directory(identity, d.last_identity)))
+        return d.last_listing;
+
+    auto out = std::make_shared<listing>();
     if (is_host(d)) {
         std::vector<host_entry> entries;
-        if (!list_host_directory(where.host_path, !dos_path.empty(), entries)) return false;
+        if (!list_host_directory(where.host_path, !dos_path.empty(), entries)) return nullptr;
+        out->reserve(entries.size());
         for (host_entry& e : entries) {
-            listed l{std::move(e.dos_name), e.attributes, e.size, {where.host_path + "/" + e.host_name}, {}};
-            out.push_back(std::move(l));
+            std::string fcb = fcb_form(e.dos_name);
+            out->push_back({std::move(e.dos_name), std::move(fcb), e.attributes, e.size, std::move(e.host_name), {}});
         }
     } else {
         std::vector<fat_entry> entries;
-        if (!d.volume->list(where.cluster, entries)) return false;
-        for (fat_entry& e : entries) {
-            listed l{e.name, e.attributes, e.size, {{}, e.cluster}, {}};
-            l.stored = std::move(e);
-            out.push_back(std::move(l));
-        }
+        if (!d.volume->list(where.cluster, entries)) return nullptr;
+        out->reserve(entries.size());
+        for (fat_entry& e : entries) out->push_back({e.name, fcb_form(e.name), e.attributes, e.size, {}, e});
     }
     if (d.directories.size() > remembered_directories) d.directories.clear();
-    for (const listed& l : out)
-        if ((l.attributes & attr_directory) && !(l.attributes & attr_volume_label) && l.name != "." && l.name != "..")
-            d.directories[dos_path + "\\" + to_upper(l.name)] = l.where;
-    return true;
+    for (const listed_entry& l : *out) {
+        if (!(l.attributes & attr_directory) || (l.attributes & attr_volume_label) || l.name == "." || l.name == "..")
+            continue;
+        location child = is_host(d) ? location{where.host_path + "/" + l.host_name, 0} : location{{}, l.stored.cluster};
+        d.directories[dos_path + "\\" + to_upper(l.name)] = std::move(child);
+    }
+    d.last_path = dos_path;
+    d.last_identity = identity;
+    d.last_listing = out;
+    return out;
 }
 
 // The directory that a list of MS-DOS names leads to from the root, and
@@ -144,12 +164,11 @@ bool list_directory(drive_state& d, const location& where, const std::string& do
 bool resolve(drive_state& d, const std::vector<std::string>& names, location& where, std::string& dos_path) {
     where = is_host(d) ? location{d.medium, fat_volume::root} : location{};
     dos_path.clear();
-    std::vector<listed> scratch;
     for (const std::string& name : names) {
         std::string key = dos_path + "\\" + to_upper(name);
         auto it = d.directories.find(key);
         if (it == d.directories.end()) {
-            if (!list_directory(d, where, dos_path, scratch)) return false;
+            if (!list_directory(d, where, dos_path)) return false;
             it = d.directories.find(key);
             if (it == d.directories.end()) return false;
         }
@@ -168,11 +187,21 @@ bool mask_admits(unsigned mask, std::uint8_t attributes) {
     return (attributes & special & ~mask) == 0;
 }
 
-void fill(search_area& area) {
-    const search_state::found& f = area.state->entries[area.state->next++];
-    area.name = f.name;
-    area.attributes = f.attributes;
-    area.size = f.size;
+// Moves the search on to its next entry that the pattern and mask admit.
+bool advance(search_area& area) {
+    search_state& s = *area.state;
+    while (s.next < s.entries->size()) {
+        const listed_entry& e = (*s.entries)[s.next++];
+        if (!mask_admits(s.mask, e.attributes)) continue;
+        bool match = true;
+        for (std::size_t i = 0; i < 11 && match; ++i) match = s.pattern[i] == '?' || s.pattern[i] == e.fcb[i];
+        if (!match) continue;
+        area.name = e.name;
+        area.attributes = e.attributes;
+        area.size = e.size;
+        return true;
+    }
+    return false;
 }
 
 class host_file : public drive_file {
@@ -194,24 +223,22 @@ int find_first(std::string_view pattern, search_area& area, unsigned mask) {
     if (!d) return search_path_not_found;
     location where;
     std::string dos_path;
-    std::vector<listed> entries;
-    if (!resolve(*d, path->directories, where, dos_path) || !list_directory(*d, where, dos_path, entries))
-        return search_path_not_found;
+    if (!resolve(*d, path->directories, where, dos_path)) return search_path_not_found;
+    auto entries = list_directory(*d, where, dos_path);
+    if (!entries) return search_path_not_found;
+    if (path->last.empty()) return search_file_not_found;
 
-    auto state = std::make_unique<search_state>();
-    if (!path->last.empty())
-        for (listed& e : entries)
-            if (mask_admits(mask, e.attributes) && matches_pattern(path->last, e.name))
-                state->entries.push_back({std::move(e.name), e.attributes, e.size});
-    if (state->entries.empty()) return search_file_not_found;
-    area.state = std::move(state);
-    fill(area);
-    return search_found;
+    area.state = std::make_unique<search_state>();
+    area.state->entries = std::move(entries);
+    area.state->pattern = fcb_form(path->last);
+    area.state->mask = mask;
+    if (advance(area)) return search_found;
+    area.state.reset();
+    return search_file_not_found;
 }
 
 int find_next(search_area& area) {
-    if (!area.state || area.state->next >= area.state->entries.size()) return search_no_more_files;
-    fill(area);
+    if (!area.state || !advance(area)) return search_no_more_files;
     return search_found;
 }
 
@@ -235,14 +262,15 @@ std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {
     if (!d) return nullptr;
     location where;
     std::string dos_path;
-    std::vector<listed> entries;
-    if (!resolve(*d, path->directories, where, dos_path) || !list_directory(*d, where, dos_path, entries))
-        return nullptr;
-    for (const listed& e : entries) {
+    if (!resolve(*d, path->directories, where, dos_path)) return nullptr;
+    auto entries = list_directory(*d, where, dos_path);
+    if (!entries) return nullptr;
+    for (const listed_entry& e : *entries) {
         if ((e.attributes & (attr_directory | attr_volume_label)) || !equal_ignoring_case(e.name, path->last))
             continue;
         if (!is_host(*d)) return d->volume->open_file(e.stored);
-        int fd = ::open(e.where.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        std::string file = where.host_path + "/" + e.host_name;
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return nullptr;
         return std::make_unique<host_file>(file_handle(fd));
     }

@@ -1,5 +1,6 @@
 #include "dos_names.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,9 +50,11 @@ alias_stem stem_of(std::string_view name) {
 }
 
 std::string make_alias(const alias_stem& stem, unsigned n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string alias = stem.base.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail;
-    if (!stem.ext.empty()) alias += "." + stem.ext;
+    std::string tail(1, '~');
+    tail.append(std::to_string(n));
+    std::string alias = stem.base.substr(0, tail.size() < 8 ? 8 - tail.size() : 0);
+    alias.append(tail);
+    if (!stem.ext.empty()) alias.append(1, '.').append(stem.ext);
     return alias;
 }
 
@@ -83,16 +86,26 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& names)
             need_alias.push_back(i);
     }
 
-    // Where to go on counting for each stem: the numbers below it are
-    // taken for good, since the set of taken names only grows.
-    std::unordered_map<std::string, unsigned> next_number;
+    // Which numbers are known to be taken: for the names that share the
+    // part of an alias before "~N" (which gets shorter as N gets longer),
+    // every N below the one noted here.  The set of taken names only grows,
+    // so they stay taken, and each alias is still the smallest free one.
+    std::unordered_map<std::string, unsigned> known_taken;
     for (std::size_t i : need_alias) {
         alias_stem stem = stem_of(names[i]);
-        unsigned& n = next_number.try_emplace(stem.base + '.' + stem.ext, 1).first->second;
-        std::string alias = make_alias(stem, n);
-        while (!taken.insert(alias).second) alias = make_alias(stem, ++n);
-        ++n;
-        out[i] = alias;
+        unsigned n = 1;
+        for (unsigned digits = 1, first = 1;; ++digits, first *= 10) {
+            const std::size_t kept = digits < 7 ? 7 - digits : 0;
+            std::string key = stem.base.substr(0, kept);
+            key.append(1, '.').append(stem.ext).append(1, '0' + digits);
+            unsigned& next = known_taken.try_emplace(key, first).first->second;
+            n = std::max(next, first);
+            const unsigned limit = first * 10;
+            while (n < limit && !taken.insert(make_alias(stem, n)).second) ++n;
+            next = n + 1;
+            if (n < limit || digits == 9) break;
+        }
+        out[i] = make_alias(stem, n);
     }
     return out;
 }
