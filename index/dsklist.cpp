@@ -64,9 +64,9 @@ int main() {
 
     index_builder index;
     while (const list_line* line = master.next())
-        if (const std::string* done = index.add(line->text))
-            if (!out.write_line(*done)) fatal("ERROR writing output file.");
-    if (!out.write_line(index.finish())) fatal("ERROR writing output file.");
+        if (index.add(line->text) && !out.write_line(index.done())) fatal("ERROR writing output file.");
+    index.finish();
+    if (!out.write_line(index.done())) fatal("ERROR writing output file.");
 
     if (!master.close()) fatal("ERROR closing DSKMAST.DSK");
     if (!target->close()) fatal("ERROR closing output file.");

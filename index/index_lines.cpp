@@ -1,5 +1,7 @@
 #include "index_lines.h"
 
+#include <cstring>
+
 namespace dsk {
 
 namespace {
@@ -10,49 +12,57 @@ constexpr int numbers_per_line = 14;
 }  // namespace
 
 void index_builder::finish_building() {
-    if (repeat_count_ > 0) building_ += '*';
-    done_.swap(building_);
+    index_line& line = lines_[building_];
+    if (repeat_count_ > 0) line.text[line.size++] = '*';
+    building_ = 1 - building_;
 }
 
-const std::string* index_builder::add(std::string_view master_line) {
+bool index_builder::add(std::string_view master_line) {
     // Only offsets 0-23 count; a shorter line is padded with blanks, so
     // nothing beyond its end is ever read.
-    cut_.assign(master_line.substr(0, cut_size));
-    cut_.resize(cut_size, ' ');
-    std::string_view number(cut_.data() + number_at, 3);
+    char padded[cut_size];
+    const char* cut = master_line.data();
+    if (master_line.size() < cut_size) {
+        std::memcpy(padded, master_line.data(), master_line.size());
+        std::memset(padded + master_line.size(), ' ', cut_size - master_line.size());
+        cut = padded;
+    }
+    const char* number = cut + number_at;
 
-    if (!have_group_ || group_key_.compare(0, key_size, cut_, 0, key_size) != 0) {
+    if (!have_group_ || std::memcmp(group_key_, cut, key_size) != 0) {
         finish_building();
-        building_ = cut_;
-        group_key_.assign(cut_, 0, key_size);
+        index_line& line = lines_[building_];
+        std::memcpy(line.text, cut, cut_size);
+        line.size = cut_size;
+        std::memcpy(group_key_, cut, key_size);
         have_group_ = true;
         slots_left_ = numbers_per_line;
         repeat_count_ = 0;
-        return &done_;
+        return true;
     }
-    std::string_view last_shown(building_.data() + building_.size() - 3, 3);
-    if (number == last_shown) {
+    index_line& line = lines_[building_];
+    if (std::memcmp(number, line.text + line.size - 3, 3) == 0) {
         ++repeat_count_;
-        return nullptr;
+        return false;
     }
-    const std::string* finished = nullptr;
+    bool finished = false;
     if (--slots_left_ > 0) {
-        building_ += repeat_count_ > 0 ? '*' : ' ';
-        building_ += number;
+        line.text[line.size++] = repeat_count_ > 0 ? '*' : ' ';
     } else {
         slots_left_ = numbers_per_line;
         finish_building();
-        building_.assign(number_at, ' ');
-        building_ += number;
-        finished = &done_;
+        index_line& continuation = lines_[building_];
+        std::memset(continuation.text, ' ', number_at);
+        continuation.size = number_at;
+        finished = true;
     }
+    index_line& building = lines_[building_];
+    std::memcpy(building.text + building.size, number, 3);
+    building.size += 3;
     repeat_count_ = 0;
     return finished;
 }
 
-const std::string& index_builder::finish() {
-    finish_building();
-    return done_;
-}
+void index_builder::finish() { finish_building(); }
 
 }  // namespace dsk

@@ -90,11 +90,6 @@ std::string free_line(std::uint64_t free_bytes, std::string_view disk_number,
     return line;
 }
 
-bool belongs_to_disk(std::string_view line, std::size_t offset,
-                     std::string_view disk_number) {
-    return line.size() >= offset + 3 && line.compare(offset, 3, disk_number.substr(0, 3)) == 0;
-}
-
 int compare_lines(std::string_view a, std::string_view b) {
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     if (n > 0)

@@ -48,8 +48,13 @@ std::string free_line(std::uint64_t free_bytes, std::string_view disk_number,
 
 // True when the line (without its line end) carries the disk number at the
 // given offset.  A line too short to hold all three digits belongs to no disk.
-bool belongs_to_disk(std::string_view line, std::size_t offset,
-                     std::string_view disk_number);
+// Inline: the purge and the merge ask it of every line of a list.
+inline bool belongs_to_disk(std::string_view line, std::size_t offset,
+                            std::string_view disk_number) {
+    return disk_number.size() >= 3 && line.size() >= offset + 3 &&
+           line[offset] == disk_number[0] && line[offset + 1] == disk_number[1] &&
+           line[offset + 2] == disk_number[2];
+}
 
 // Whole-line order of the lists: byte-wise, unsigned, the line feed that ends
 // each line counting as its last character.  Lines are passed without it.

@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "console.h"
@@ -16,6 +17,30 @@ bool only_carriage_returns(const char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (p[i] != '\r') return false;
     return true;
+}
+
+// True when some carriage return in [p, p + n) is not directly followed by
+// a line feed; p[n] must be readable.  Sixteen bytes at a time: for a list
+// that is only CR LF line ends, one pass per block is cheaper than looking
+// for carriage returns line by line.
+bool has_stray_carriage_return(const char* p, std::size_t n) {
+    typedef char bytes16 __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        bytes16 stray = {};
+        for (std::size_t j = i; j < i + 64; j += 16) {
+            bytes16 here, next;
+            std::memcpy(&here, p + j, sizeof here);
+            std::memcpy(&next, p + j + 1, sizeof next);
+            stray |= (here == '\r') & (next != '\n');
+        }
+        std::uint64_t halves[2];
+        std::memcpy(halves, &stray, sizeof halves);
+        if (halves[0] | halves[1]) return true;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\r' && p[i + 1] != '\n') return true;
+    return false;
 }
 }  // namespace
 
@@ -57,9 +82,12 @@ void line_reader::refill() {
         at_end_ = true;
     }
     end_ += static_cast<std::size_t>(got);
+    // A carriage return in the last byte belongs to a line that is not
+    // complete yet; it is looked at again after the next refill.
+    stray_cr_ = end_ > 1 && has_stray_carriage_return(buf_.get(), end_ - 1);
 }
 
-const list_line* line_reader::next() {
+const list_line* line_reader::next_line() {
     for (;;) {
         char* base = buf_.get();
         const void* lf = begin_ < end_ ? std::memchr(base + begin_, '\n', end_ - begin_) : nullptr;
@@ -77,6 +105,14 @@ const list_line* line_reader::next() {
             return nullptr;
         }
         line_.raw = std::string_view(base + start, begin_ - start);
+        if (lf && !stray_cr_) {
+            // Every carriage return here stands before a line feed: the
+            // line holds one only if it ends in CR LF.
+            bool crlf = stop > start && base[stop - 1] == '\r';
+            line_.text = std::string_view(base + start, stop - start - crlf);
+            line_.canonical = crlf;
+            return &line_;
+        }
         std::size_t cr = next_carriage_return(start);
         if (cr >= stop) {
             line_.text = std::string_view(base + start, stop - start);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,7 +35,25 @@ public:
     // The next line, or null at the end of the list.  What it points to stays
     // valid until the next call.  A read error ends the program through
     // `fatal`: a list is never taken as shorter than it is.
-    const list_line* next();
+    const list_line* next() {
+        // The usual case inline, as it runs once for every line of a list:
+        // a whole line in the buffer, which holds no carriage return other
+        // than those of CR LF line ends.
+        if (!stray_cr_ && begin_ < end_) {
+            char* base = buf_.get();
+            if (const void* lf = std::memchr(base + begin_, '\n', end_ - begin_)) {
+                std::size_t start = begin_;
+                std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+                bool crlf = stop > start && base[stop - 1] == '\r';
+                begin_ = stop + 1;
+                line_.raw = std::string_view(base + start, begin_ - start);
+                line_.text = std::string_view(base + start, stop - start - crlf);
+                line_.canonical = crlf;
+                return &line_;
+            }
+        }
+        return next_line();
+    }
 
     // A writer that copies lines straight out of this reader's buffer; it is
     // told to write them out before the buffer is reused.
@@ -43,6 +62,7 @@ public:
     bool close() { return file_.close(); }
 
 private:
+    const list_line* next_line();
     void refill();
     std::size_t next_carriage_return(std::size_t from);
 
@@ -55,6 +75,7 @@ private:
     std::size_t next_cr_ = 0;   // a carriage return at or after begin_, or end_
     bool cr_known_ = false;
     bool at_end_ = false;       // nothing more comes from the file
+    bool stray_cr_ = true;      // a carriage return may stand elsewhere than before a line feed
     std::string scratch_;       // a line whose carriage returns had to be taken out
     list_line line_{};
     list_writer* sink_ = nullptr;

@@ -5,7 +5,6 @@
 namespace dsk {
 
 namespace {
-constexpr std::size_t buffer_size = 128 * 1024;
 // A run shorter than this is cheaper to copy into the buffer than to write.
 constexpr std::size_t small_run = 8 * 1024;
 }  // namespace
@@ -44,19 +43,15 @@ bool list_writer::flush_run() {
     return !failed_;
 }
 
-bool list_writer::write_line(std::string_view text) {
+bool list_writer::put_line(std::string_view text) {
     if (!flush_run()) return false;
     if (!put(text.data(), text.size())) return false;
     return end_ == line_end::crlf ? put("\r\n", 2) : put("\n", 1);
 }
 
-bool list_writer::copy_line(const list_line& line) {
+bool list_writer::start_run(const list_line& line) {
     if (!line.canonical || end_ != line_end::crlf) return write_line(line.text);
     if (failed_) return false;
-    if (run_size_ > 0 && run_ + run_size_ == line.raw.data()) {
-        run_size_ += line.raw.size();
-        return true;
-    }
     if (!flush_run()) return false;
     run_ = line.raw.data();
     run_size_ = line.raw.size();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -22,9 +23,29 @@ public:
     explicit list_writer(file_handle file, line_end end = line_end::crlf);
 
     // Writes the text and a line end.  False once any write has failed.
-    bool write_line(std::string_view text);
+    bool write_line(std::string_view text) {
+        // Inline for the usual case, a line that fits the buffer.
+        if (run_size_ == 0 && !failed_ && text.size() + 2 <= buffer_size - used_) {
+            char* at = buf_.get() + used_;
+            std::memcpy(at, text.data(), text.size());
+            at += text.size();
+            if (end_ == line_end::crlf) *at++ = '\r';
+            *at++ = '\n';
+            used_ = static_cast<std::size_t>(at - buf_.get());
+            return true;
+        }
+        return put_line(text);
+    }
     // Writes a line read from a list, exactly as read, with the line end.
-    bool copy_line(const list_line& line);
+    bool copy_line(const list_line& line) {
+        // Inline for the usual case, a line that directly follows the run
+        // of lines already copied.
+        if (run_size_ > 0 && line.canonical && !failed_ && run_ + run_size_ == line.raw.data()) {
+            run_size_ += line.raw.size();
+            return true;
+        }
+        return start_run(line);
+    }
     // Writes out the lines copied from the reader's buffer so far.
     bool flush_run();
     // Writes out everything held back.
@@ -36,6 +57,10 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    static constexpr std::size_t buffer_size = 128 * 1024;
+
+    bool put_line(std::string_view text);
+    bool start_run(const list_line& line);
     bool put(const char* data, std::size_t n);
     bool flush_buffer();
 

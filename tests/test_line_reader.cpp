@@ -101,6 +101,16 @@ TEST(LineReader, LongLinesAreReadWholeAcrossBlocks) {
     EXPECT_EQ(lines_of(content), lines);
 }
 
+TEST(LineReader, CarriageReturnOnTheLastByteOfABlock) {
+    // The first read ends between the CR and the LF of the first line; a
+    // lone CR follows in the next block.
+    std::string first(block - 1, 'a');
+    std::string content = first + "\r\n" + "b\r\n" + "c\rd\r\n" + "e\r\n";
+    std::vector<std::string> expect = {first, "b", "cd", "e"};
+    EXPECT_EQ(lines_of(content), expect);
+    EXPECT_TRUE(copy_list(content, [](std::string_view) { return true; }) == with_crlf(expect));
+}
+
 TEST(LineReader, CtrlZBeyondTheFirstBlockEndsTheList) {
     std::string content = std::string(block + 10, 'x') + "\r\n" + "tail\x1a" "gone\r\n";
     std::vector<std::string> expect = {std::string(block + 10, 'x'), "tail"};
@@ -121,30 +131,33 @@ TEST(LineReader, AReadErrorEndsTheProgramInsteadOfEndingTheList) {
 }
 
 TEST(ListCopy, KeptLinesComeBackExactlyWithCrLf) {
-    // Mixed line ends, lone carriage returns, NULs, long lines and a last
-    // line without end, dropping every seventh line: the copy holds each
-    // kept line's text and CR LF, in order, nothing else.
-    std::mt19937 random(42);
-    std::string content;
-    std::vector<std::string> kept;
-    for (int i = 0; i < 40000; ++i) {
-        std::size_t length = random() % 100 == 0 ? random() % (block / 2) : random() % 80;
-        std::string text(length, ' ');
-        for (char& ch : text) ch = static_cast<char>('A' + random() % 26);
-        if (i % 11 == 0) text += std::string("\0z", 2);
-        std::string stored = text;
-        if (i % 13 == 0 && !stored.empty()) stored.insert(stored.size() / 2, "\r");
-        bool drop = i % 7 == 0;
-        text.insert(0, drop ? "D" : "K");
-        stored.insert(0, drop ? "D" : "K");
-        content += stored + (i % 5 == 0 ? "\n" : "\r\n");
-        if (!drop) kept.push_back(text);
+    // Mixed line ends, NULs, long lines and a last line without end, with
+    // and without carriage returns inside lines, dropping every seventh
+    // line: the copy holds each kept line's text and CR LF, in order,
+    // nothing else.
+    for (bool inner_cr : {false, true}) {
+        std::mt19937 random(42);
+        std::string content;
+        std::vector<std::string> kept;
+        for (int i = 0; i < 40000; ++i) {
+            std::size_t length = random() % 100 == 0 ? random() % (block / 2) : random() % 80;
+            std::string text(length, ' ');
+            for (char& ch : text) ch = static_cast<char>('A' + random() % 26);
+            if (i % 11 == 0) text += std::string("\0z", 2);
+            std::string stored = text;
+            if (inner_cr && i % 13 == 0 && !stored.empty()) stored.insert(stored.size() / 2, "\r");
+            bool drop = i % 7 == 0;
+            text.insert(0, drop ? "D" : "K");
+            stored.insert(0, drop ? "D" : "K");
+            content += stored + (i % 5 == 0 ? "\n" : "\r\n");
+            if (!drop) kept.push_back(text);
+        }
+        content += "Klast without end";
+        kept.push_back("Klast without end");
+        std::string copied = copy_list(content, [](std::string_view t) { return t[0] != 'D'; });
+        EXPECT_EQ(copied.size(), with_crlf(kept).size()) << inner_cr;
+        EXPECT_TRUE(copied == with_crlf(kept)) << inner_cr;
     }
-    content += "Klast without end";
-    kept.push_back("Klast without end");
-    std::string copied = copy_list(content, [](std::string_view t) { return t[0] != 'D'; });
-    EXPECT_EQ(copied.size(), with_crlf(kept).size());
-    EXPECT_TRUE(copied == with_crlf(kept));
 }
 
 TEST(ListCopy, ACanonicalListIsCopiedByteForByte) {
