@@ -18,9 +18,8 @@ TEST(DriveFuzzRegressions, EveryKeptImageIsReadToTheEnd) {
     const std::filesystem::path dir = std::filesystem::path(DSK_SOURCE_DIR) / "tests" / "fuzz_regressions";
     int images = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file() || entry.path().filename().string().rfind("crash-", 0) != 0 &&
-                                            entry.path().filename().string().rfind("timeout-", 0) != 0)
-            continue;
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || (name.rfind("crash-", 0) != 0 && name.rfind("timeout-", 0) != 0)) continue;
         ++images;
         SCOPED_TRACE(entry.path().string());
         drive_variable drive('A', entry.path().string());
