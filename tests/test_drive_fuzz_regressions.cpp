@@ -17,9 +17,9 @@ using namespace dsktest;
 TEST(DriveFuzzRegressions, EveryKeptImageIsReadToTheEnd) {
     const std::filesystem::path dir = std::filesystem::path(DSK_SOURCE_DIR) / "tests" / "fuzz_regressions";
     int images = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || (name.rfind("crash-", 0) != 0 && name.rfind("timeout-", 0) != 0)) continue;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, missing)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
         ++images;
         SCOPED_TRACE(entry.path().string());
         drive_variable drive('A', entry.path().string());
