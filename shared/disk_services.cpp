@@ -192,10 +192,7 @@ bool advance(search_area& area) {
     search_state& s = *area.state;
     while (s.next < s.entries->size()) {
         const listed_entry& e = (*s.entries)[s.next++];
-        if (!mask_admits(s.mask, e.attributes)) continue;
-        bool match = true;
-        for (std::size_t i = 0; i < 11 && match; ++i) match = s.pattern[i] == '?' || s.pattern[i] == e.fcb[i];
-        if (!match) continue;
+        if (!mask_admits(s.mask, e.attributes) || !fcb_matches(s.pattern, e.fcb)) continue;
         area.name = e.name;
         area.attributes = e.attributes;
         area.size = e.size;

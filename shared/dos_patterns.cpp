@@ -71,12 +71,14 @@ std::string fcb_form(std::string_view name) {
     return out;
 }
 
-bool matches_pattern(std::string_view pattern, std::string_view name) {
-    const std::string p = fcb_form(pattern);
-    const std::string n = fcb_form(name);
+bool fcb_matches(std::string_view pattern, std::string_view name) {
     for (std::size_t i = 0; i < 11; ++i)
-        if (p[i] != '?' && p[i] != n[i]) return false;
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
     return true;
+}
+
+bool matches_pattern(std::string_view pattern, std::string_view name) {
+    return fcb_matches(fcb_form(pattern), fcb_form(name));
 }
 
 bool has_wildcards(std::string_view name) {

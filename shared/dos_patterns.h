@@ -33,6 +33,8 @@ std::string fcb_form(std::string_view name);
 // 11, padding included, and other characters match without regard to case.
 // So "*.*" matches everything, "*" only names without an extension.
 bool matches_pattern(std::string_view pattern, std::string_view name);
+// The same for a pattern and a name already in their 11-character form.
+bool fcb_matches(std::string_view pattern, std::string_view name);
 
 bool has_wildcards(std::string_view name);
 
