@@ -145,6 +145,26 @@ TEST_P(DriveImage, ReadsFilesByTheirMsDosPaths) {
     EXPECT_EQ(read_drive_file("A:\\*.SYS"), "<none>");
 }
 
+// The same image behind a loop device: a block device is read as an image.
+TEST(DriveBlockDevice, ReadsTheFileSystemOnTheDevice) {
+    if (!running_as_root()) GTEST_SKIP() << "attaching a loop device needs root";
+    scratch_dir scratch;
+    std::string image = scratch / "floppy.img";
+    ASSERT_TRUE(mtools("mkfs.fat -C " + image + " 1440 && mlabel -i " + image + " ::LOOPED && mmd -i " + image +
+                       " ::SUB"));
+    if (!shell("losetup -f --show -r '" + image + "' >'" + scratch / "device" + "' 2>/dev/null"))
+        GTEST_SKIP() << "no loop device here";
+    std::string device = read_file(scratch / "device");
+    device.pop_back();
+    {
+        drive_variable drive('A', device);
+        EXPECT_EQ(dsk::disk_free_bytes('A'), static_cast<std::int64_t>(view_with_mtools(image).free_bytes));
+        EXPECT_EQ(dsk::volume_label('A'), "LOOPED     ");
+        EXPECT_EQ(walk_drive('A'), std::vector<std::string>{"SUB\\"});
+    }
+    shell("losetup -d '" + device + "'");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drive, DriveImage, ::testing::ValuesIn(kinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
