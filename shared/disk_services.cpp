@@ -3,6 +3,7 @@
 // resolves MS-DOS paths on it, and runs the directory searches.
 #include "disk_services.h"
 
+#include <algorithm>
 #include <array>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,12 @@
 
 namespace dsk {
 
+// Which directory of the host a directory is.
+struct host_identity {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const host_identity&) const = default;
+};
+
 // One entry of a directory listing, whatever the kind of drive.
 struct listed_entry {
     std::string name;  // the MS-DOS name
@@ -27,6 +34,7 @@ struct listed_entry {
     std::uint64_t size = 0;
     std::string host_name;  // host directory drives
     fat_entry stored;       // image drives
+    host_identity identity;  // host directories
 };
 using listing = std::vector<listed_entry>;
 
@@ -47,9 +55,11 @@ search_area& search_area::operator=(search_area&&) noexcept = default;
 
 namespace {
 
-// A directory on a drive: its host path, or its first cluster on a volume.
+// A directory on a drive: its host path and the identities of it and its
+// ancestors, or its first cluster on a volume.
 struct location {
     std::string host_path;
+    std::vector<host_identity> lineage;
     std::uint32_t cluster = fat_volume::root;
 };
 
@@ -137,20 +147,34 @@ std::shared_ptr<const listing> list_directory(drive_state& d, const location& wh
         if (!list_host_directory(where.host_path, !dos_path.empty(), entries)) return nullptr;
         out->reserve(entries.size());
         for (host_entry& e : entries) {
+            // A directory that is this one or one of its ancestors (through a
+            // bind mount) would lead a walk round in a circle: it is left out.
+            const host_identity id{e.device, e.inode};
+            if ((e.attributes & attr_directory) && e.inode != 0 &&
+                std::find(where.lineage.begin(), where.lineage.end(), id) != where.lineage.end())
+                continue;
             std::string fcb = fcb_form(e.dos_name);
-            out->push_back({std::move(e.dos_name), std::move(fcb), e.attributes, e.size, std::move(e.host_name), {}});
+            out->push_back({std::move(e.dos_name), std::move(fcb), e.attributes, e.size, std::move(e.host_name), {},
+                            id});
         }
     } else {
         std::vector<fat_entry> entries;
         if (!d.volume->list(where.cluster, entries)) return nullptr;
         out->reserve(entries.size());
-        for (fat_entry& e : entries) out->push_back({e.name, fcb_form(e.name), e.attributes, e.size, {}, e});
+        for (fat_entry& e : entries) out->push_back({e.name, fcb_form(e.name), e.attributes, e.size, {}, e, {}});
     }
     if (d.directories.size() > remembered_directories) d.directories.clear();
     for (const listed_entry& l : *out) {
         if (!(l.attributes & attr_directory) || (l.attributes & attr_volume_label) || l.name == "." || l.name == "..")
             continue;
-        location child = is_host(d) ? location{where.host_path + "/" + l.host_name, 0} : location{{}, l.stored.cluster};
+        location child;
+        if (is_host(d)) {
+            child.host_path = where.host_path + "/" + l.host_name;
+            child.lineage = where.lineage;
+            child.lineage.push_back(l.identity);
+        } else {
+            child.cluster = l.stored.cluster;
+        }
         d.directories[dos_path + "\\" + to_upper(l.name)] = std::move(child);
     }
     d.last_path = dos_path;
@@ -162,7 +186,11 @@ std::shared_ptr<const listing> list_directory(drive_state& d, const location& wh
 // The directory that a list of MS-DOS names leads to from the root, and
 // its path in upper case; false when one of them names no directory.
 bool resolve(drive_state& d, const std::vector<std::string>& names, location& where, std::string& dos_path) {
-    where = is_host(d) ? location{d.medium, fat_volume::root} : location{};
+    where = location{};
+    if (is_host(d)) {
+        where.host_path = d.medium;
+        where.lineage = {{static_cast<std::uint64_t>(d.identity.st_dev), static_cast<std::uint64_t>(d.identity.st_ino)}};
+    }
     dos_path.clear();
     for (const std::string& name : names) {
         std::string key = dos_path + "\\" + to_upper(name);

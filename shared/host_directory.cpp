@@ -33,9 +33,10 @@ bool entry_kind(int dir_fd, const dirent* d, host_entry& entry) {
         return false;
     }
     if (directory) {
-        // A directory needs no stat: its size is 0, and its attributes come
-        // from its name alone.
+        if (::fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return false;
         entry.attributes = attr_directory;
+        entry.device = st.st_dev;
+        entry.inode = st.st_ino;
     } else {
         // A file, or a link: it counts when it leads to a file.
         if (::fstatat(dir_fd, d->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -74,7 +75,7 @@ bool list_host_directory(const std::string& path, bool with_dots, std::vector<ho
     for (std::size_t i = 0; i < out.size(); ++i) out[i].dos_name = std::move(dos[i]);
 
     if (with_dots) {
-        host_entry dot{".", ".", attr_directory, 0}, dotdot{"..", "..", attr_directory, 0};
+        host_entry dot{".", ".", attr_directory, 0, 0, 0}, dotdot{"..", "..", attr_directory, 0, 0, 0};
         out.insert(out.begin(), {dot, dotdot});
     }
     return true;

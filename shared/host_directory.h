@@ -14,6 +14,9 @@ struct host_entry {
     std::string dos_name;   // as the drive reports it
     std::uint8_t attributes = 0;
     std::uint64_t size = 0;
+    // Which directory a directory entry is (device and inode), so that a
+    // walk can tell a directory that is its own ancestor (a bind mount).
+    std::uint64_t device = 0, inode = 0;
 };
 
 // The entries of a host directory in ascending byte order of their host

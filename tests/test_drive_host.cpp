@@ -109,6 +109,21 @@ TEST(DriveHostLinks, LinksToFilesCountAndNoOtherLinkIsFollowed) {
     EXPECT_EQ(read_drive_file("A:\\TOFILE.TXT"), "abc");
 }
 
+TEST(DriveHostLinks, ABindMountOfAnAncestorIsNotEntered) {
+    if (!running_as_root()) GTEST_SKIP() << "a bind mount needs root";
+    scratch_dir scratch;
+    std::string disk = scratch / "disk";
+    put_file(disk + "/TOP.TXT", "");
+    put_file(disk + "/SUB/LOOP/.keep", "");
+    if (!shell("mount --bind '" + disk + "' '" + disk + "/SUB/LOOP' 2>/dev/null")) GTEST_SKIP() << "no bind mount here";
+    struct unmount {
+        std::string at;
+        ~unmount() { shell("umount '" + at + "'"); }
+    } guard{disk + "/SUB/LOOP"};
+    drive_variable drive('A', disk);
+    EXPECT_EQ(walk_drive('A'), (names{"SUB\\", "TOP.TXT 0"}));
+}
+
 // A walk in which one directory cannot be read: the rest is reported.
 names walk_as_nobody(const std::string& /*disk*/) {
     int fds[2];
