@@ -4,8 +4,8 @@
 # of a FAT16 and a FAT32 volume, each with a label, files, long names,
 # nested directories, attributes and a deleted file.
 set -euo pipefail
-out=$1
-mkdir -p "$out"
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1
@@ -38,9 +38,9 @@ truncate -s 1M fat32.img
 # A disk of 256 KiB with one FAT12 partition from sector 63.
 truncate -s 256K mbr.img
 printf 'drive p: file="%s/mbr.img" partition=1\n' "$work" >rc
-MTOOLSRC=$work/rc mpartition -I p:
+MTOOLSRC=$work/rc mpartition -I p: 2>/dev/null
 MTOOLSRC=$work/rc mpartition -c -b 63 -l 449 -T 0x01 p: 2>/dev/null
 mkfs.fat --offset 63 mbr.img 224 >/dev/null
-fill mbr.img@@32256
+fill mbr.img@@32256 2>/dev/null  # mtools warns that no partition is marked active
 
 for image in small floppy fat16 fat32 mbr; do cp "$image.img" "$out/seed-$image"; done
