@@ -189,7 +189,8 @@ bool resolve(drive_state& d, const std::vector<std::string>& names, location& wh
     where = location{};
     if (is_host(d)) {
         where.host_path = d.medium;
-        where.lineage = {{static_cast<std::uint64_t>(d.identity.st_dev), static_cast<std::uint64_t>(d.identity.st_ino)}};
+        where.lineage = {{static_cast<std::uint64_t>(d.identity.st_dev),
+                          static_cast<std::uint64_t>(d.identity.st_ino)}};
     }
     dos_path.clear();
     for (const std::string& name : names) {

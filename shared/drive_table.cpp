@@ -26,8 +26,8 @@ place_kind kind_of_place(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return place_kind::none;
     if (S_ISDIR(st.st_mode)) return place_kind::directory;
-    if (S_ISREG(st.st_mode) && path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".m3u"))
-        return place_kind::changer;
+    const bool m3u = path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".m3u");
+    if (S_ISREG(st.st_mode) && m3u) return place_kind::changer;
     if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return place_kind::image;
     return place_kind::none;
 }

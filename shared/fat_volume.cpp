@@ -125,10 +125,12 @@ bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length) {
     const std::uint64_t fat_bytes = std::uint64_t{fat_sectors} * bps;
     if (fat32_layout) fat_bits_ = 32;
     else fat_bits_ = clusters < 4085 ? 12 : 16;
-    // A FAT too small for the clusters limits them to what it can number.
+    // A FAT too small for the clusters limits them to what it can number,
     const std::uint64_t numbered = fat_bits_ == 12 ? fat_bytes * 2 / 3 : fat_bytes / (fat_bits_ / 8);
     if (numbered < 3) return false;
-    clusters = std::min({clusters, numbered - 2, std::uint64_t{fat_bits_ == 12 ? 0xFF4u : fat_bits_ == 16 ? 0xFFF4u : 0x0FFFFFF5u}});
+    // and so does the largest cluster number that is not an end mark.
+    const std::uint64_t most = fat_bits_ == 12 ? 0xFF4 : fat_bits_ == 16 ? 0xFFF4 : 0x0FFFFFF5;
+    clusters = std::min({clusters, numbered - 2, most});
     if (clusters == 0) return false;
 
     sector_bytes_ = bps;
