@@ -143,6 +143,7 @@ bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length) {
     data_start_ = data_sector * bps;
     root_cluster_ = fat32_layout ? le32(b + 44) & 0x0FFFFFFF : 0;
     if (fat32_layout && !valid_cluster(root_cluster_)) return false;
+    directory_budget_ = 4 * (end_ - start_) + (4u << 20);
     return true;
 }
 
@@ -227,11 +228,18 @@ std::uint64_t fat_volume::free_bytes() {
 
 bool fat_volume::read_directory(std::uint32_t directory, std::vector<std::uint8_t>& raw) {
     raw.clear();
+    read_directory_bytes(directory, raw);
+    directory_budget_ -= std::min<std::uint64_t>(directory_budget_, raw.size());
+    return !raw.empty();
+}
+
+void fat_volume::read_directory_bytes(std::uint32_t directory, std::vector<std::uint8_t>& raw) {
+    const std::uint64_t limit = std::min<std::uint64_t>(directory_limit, directory_budget_);
     if (directory == root && fat_bits_ != 32) {
         // The fixed root of FAT12 and FAT16, read sector by sector so that a
         // cut-off image still gives the entries it holds.
         const std::uint64_t bytes = std::uint64_t{root_entries_} * entry_bytes;
-        for (std::uint64_t done = 0; done < bytes; done += sector_bytes_) {
+        for (std::uint64_t done = 0; done < bytes && done < limit; done += sector_bytes_) {
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sector_bytes_, bytes - done));
             raw.resize(static_cast<std::size_t>(done) + n);
             if (!read_bytes(root_start_ + done, raw.data() + done, n)) {
@@ -239,13 +247,13 @@ bool fat_volume::read_directory(std::uint32_t directory, std::vector<std::uint8_
                 break;
             }
         }
-        return !raw.empty();
+        return;
     }
     std::uint32_t cluster = directory == root ? root_cluster_ : directory;
-    if (!valid_cluster(cluster)) return false;
+    if (!valid_cluster(cluster)) return;
     // A chain that comes back to a cluster it has passed is cut there.
     std::unordered_set<std::uint32_t> visited;
-    while (cluster != 0 && raw.size() < directory_limit && visited.insert(cluster).second) {
+    while (cluster != 0 && raw.size() < limit && visited.insert(cluster).second) {
         std::size_t at = raw.size();
         raw.resize(at + cluster_bytes_);
         if (!read_bytes(cluster_offset(cluster), raw.data() + at, cluster_bytes_)) {
@@ -259,7 +267,6 @@ bool fat_volume::read_directory(std::uint32_t directory, std::vector<std::uint8_
         if (ended) break;
         cluster = next_cluster(cluster);
     }
-    return !raw.empty();
 }
 
 // True when the directory that starts at `cluster` names `directory` as its

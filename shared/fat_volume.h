@@ -70,6 +70,7 @@ private:
     bool mount(std::uint64_t first_byte, std::uint64_t length);
     std::uint32_t fat_value(std::uint32_t cluster);
     bool read_directory(std::uint32_t directory, std::vector<std::uint8_t>& raw);
+    void read_directory_bytes(std::uint32_t directory, std::vector<std::uint8_t>& raw);
     bool is_child_of(std::uint32_t cluster, std::uint32_t directory);
 
     file_handle file_;
@@ -79,6 +80,11 @@ private:
     std::uint32_t sector_bytes_ = 0, cluster_bytes_ = 0, cluster_count_ = 0;
     std::uint64_t fat_start_ = 0, fat_length_ = 0, root_start_ = 0, data_start_ = 0;  // in the volume
     std::uint32_t root_entries_ = 0, root_cluster_ = 0;
+    // Directory bytes the volume may still read.  A walk reads each
+    // directory about once; a hostile image whose directories share one
+    // long chain could make it read far more, so the reads are capped at a
+    // few times the size of the volume.
+    std::uint64_t directory_budget_ = 0;
 
     // A few blocks of the FAT, read as chains and counts need them.
     struct fat_block {
