@@ -45,21 +45,28 @@ for lines in 10000 1000000; do
     make_list master "$lines" "$dir/master"
     make_list free 1000 "$dir/free"
     cd "$dir"
-    fresh="cp master DSKMAST.DSK; cp free DSKFREE.DSK; rm -f DSKMAST.BAK DSKFREE.BAK"
+    # Each run starts from lists that are on disk already, as a user's are:
+    # dirty pages left by the copy would otherwise be written out by the
+    # first fsync and counted against the program.
+    fresh="cp master DSKMAST.DSK; cp free DSKFREE.DSK; rm -f DSKMAST.BAK DSKFREE.BAK; sync"
     eval "$fresh"
     cat DSKMAST.DSK DSKFREE.DSK > /dev/null  # warm the cache
 
-    read -r cat_s cat_kb < <(best_of "rm -f cat.out" "$work/nothing" cat.out cat DSKMAST.DSK)
-    read -r sync_s _ < <(best_of "rm -f cat.out" -s "$work/nothing" cat.out cat DSKMAST.DSK)
+    read -r cat_s cat_kb < <(best_of "rm -f cat.out; sync" "$work/nothing" cat.out cat DSKMAST.DSK)
+    read -r sync_s _ < <(best_of "rm -f cat.out; sync" -s "$work/nothing" cat.out cat DSKMAST.DSK)
+    read -r dd_s _ < <(best_of "rm -f cat.out; sync" DSKMAST.DSK cat.out dd bs=256k status=none)
     read -r drop_s drop_kb < <(best_of "$fresh" "$work/drop.reply" /dev/null "$bin/dskdrop")
-    read -r list_s list_kb < <(best_of "rm -f INDEX.OUT" "$work/list.reply" /dev/null "$bin/dsklist")
+    read -r list_s list_kb < <(best_of "rm -f INDEX.OUT; sync" "$work/list.reply" /dev/null "$bin/dsklist")
     row() { printf '%-9s %-24s %9.4f %12.2f %10s\n' "$lines" "$1" "$2" \
                    "$(awk -v a="$2" -v b="$cat_s" 'BEGIN { print a / b }')" "$3"; }
     row "cat" "$cat_s" "$cat_kb"
     row "cat, then fsync" "$sync_s" "-"
+    row "dd, 256 KiB blocks" "$dd_s" "-"
     row "dskdrop (2 lists, fsync)" "$drop_s" "$drop_kb"
     row "dsklist" "$list_s" "$list_kb"
     cd "$work"
 done
 echo "master list of 1,000,000 lines: $(stat -c %s "$work/1000000/master") bytes"
+echo "cat copies inside the kernel; dd shows what reading and writing through a program's"
+echo "own buffer costs; DSKDROP rewrites both lists and forces each onto stable storage."
 echo "goal: each time at most 2 x cat; peak memory the same at both sizes (within 1 MiB)"

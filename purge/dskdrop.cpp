@@ -38,6 +38,7 @@ void purge_free_list() {
     if (!temp_file) fatal("Can't open DSKFREE.$$$");
     line_reader in(std::move(*old_file), free_list_name);
     list_writer out(std::move(*temp_file));
+    out.write_back_early();
     in.feed(&out);
     while (const list_line* line = in.next()) {
         if (belongs_to_disk(line->text, free_number_offset, disk_number)) continue;
@@ -55,6 +56,7 @@ void purge_master_list() {
     if (!temp_file) fatal("Can't create DSKMAST.$$$ for output");
     line_reader in(std::move(*old_file), master_list_name);
     list_writer out(std::move(*temp_file));
+    out.write_back_early();
     in.feed(&out);
     while (const list_line* line = in.next()) {
         if (belongs_to_disk(line->text, master_number_offset, disk_number)) {

@@ -34,6 +34,12 @@ bool file_handle::write_all(const char* buf, std::size_t n) {
 
 bool file_handle::sync() { return ::fsync(fd_) == 0; }
 
+void file_handle::start_write_back() {
+#ifdef SYNC_FILE_RANGE_WRITE  // Linux; elsewhere the final sync does it all
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool file_handle::close() {
     if (fd_ < 0) return true;
     int fd = fd_;

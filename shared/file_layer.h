@@ -41,6 +41,10 @@ public:
     bool write_all(const char* buf, std::size_t n);
     // Forces the written content onto stable storage.
     bool sync();
+    // Starts writing out what has been written so far, without waiting for
+    // it, so that a later `sync` has less to wait for.  Only a hint: where
+    // there is no such thing (a pipe, the console) nothing happens.
+    void start_write_back();
     // Closes the descriptor (a borrowed one is only let go); false on failure.
     bool close();
 

@@ -7,6 +7,9 @@ namespace dsk {
 namespace {
 // A run shorter than this is cheaper to copy into the buffer than to write.
 constexpr std::size_t small_run = 8 * 1024;
+// With write_back_early, how much is written before the file system is
+// asked to start writing it out.
+constexpr std::size_t write_back_step = 1024 * 1024;
 }  // namespace
 
 list_writer::list_writer(file_handle file, line_end end)
@@ -14,6 +17,7 @@ list_writer::list_writer(file_handle file, line_end end)
 
 bool list_writer::flush_buffer() {
     if (used_ > 0 && !failed_ && !file_.write_all(buf_.get(), used_)) failed_ = true;
+    note_written(used_);
     used_ = 0;
     return !failed_;
 }
@@ -24,6 +28,7 @@ bool list_writer::put(const char* data, std::size_t n) {
         if (!flush_buffer()) return false;
         if (n >= buffer_size) {
             if (!file_.write_all(data, n)) failed_ = true;
+            note_written(n);
             return !failed_;
         }
     }
@@ -40,7 +45,17 @@ bool list_writer::flush_run() {
     if (n <= small_run) return put(run, n);
     if (!flush_buffer()) return false;
     if (!file_.write_all(run, n)) failed_ = true;
+    note_written(n);
     return !failed_;
+}
+
+void list_writer::note_written(std::size_t n) {
+    if (!write_back_early_) return;
+    unsynced_ += n;
+    if (unsynced_ >= write_back_step) {
+        file_.start_write_back();
+        unsynced_ = 0;
+    }
 }
 
 bool list_writer::put_line(std::string_view text) {

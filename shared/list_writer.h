@@ -53,6 +53,10 @@ public:
     // Writes out everything, forces it onto stable storage when `sync` is
     // set, and closes the file.  False when any of it failed.
     bool close(bool sync);
+    // For a file that will be closed with `sync` (a list's temporary file):
+    // has the file system start writing the content out while it is still
+    // being written, so that the close waits only for its last part.
+    void write_back_early() { write_back_early_ = true; }
 
     bool failed() const { return failed_; }
 
@@ -60,6 +64,7 @@ private:
     static constexpr std::size_t buffer_size = 128 * 1024;
 
     bool put_line(std::string_view text);
+    void note_written(std::size_t n);
     bool start_run(const list_line& line);
     bool put(const char* data, std::size_t n);
     bool flush_buffer();
@@ -70,6 +75,8 @@ private:
     std::size_t used_ = 0;
     const char* run_ = nullptr;  // lines copied from the reader, not yet written
     std::size_t run_size_ = 0;
+    std::size_t unsynced_ = 0;   // written since writing out was last started
+    bool write_back_early_ = false;
     bool failed_ = false;
 };
 
