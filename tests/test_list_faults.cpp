@@ -81,7 +81,7 @@ protected:
 TEST_F(OnSmallFs, FullWhileATemporaryListIsWritten) {
     // The free list is large here, so its copy fails while it is written;
     // nothing has been replaced yet.
-    mount("4m");
+    ASSERT_NO_FATAL_FAILURE(mount("4m"));
     catalogue_text c(200);
     for (int i = 0; i < 5000; ++i) c.free += "  999K 100 LABEL" + std::to_string(i) + "\r\n";
     put(c);
@@ -96,7 +96,7 @@ TEST_F(OnSmallFs, FullWhileATemporaryListIsWritten) {
 TEST_F(OnSmallFs, FullWhileTheTemporaryMasterListIsWritten) {
     // Room for the new free list, not for the new master list: the free
     // list holds its new content, the master list its old one.
-    mount("8m");
+    ASSERT_NO_FATAL_FAILURE(mount("8m"));
     catalogue_text c(60000);
     put(c);
     fs_->fill_leaving(300 * 1024);
@@ -110,7 +110,7 @@ TEST_F(OnSmallFs, FullWhileTheTemporaryMasterListIsWritten) {
 TEST_F(OnSmallFs, FullWhenTheTemporaryListIsClosed) {
     // Small lists stay in the writer's buffer until the close, which fails:
     // the replacement is skipped, the program goes on, the lists stay.
-    mount("1m");
+    ASSERT_NO_FATAL_FAILURE(mount("1m"));
     catalogue_text c(50);
     put(c);
     fs_->fill_leaving(0);
@@ -127,7 +127,7 @@ TEST_F(OnSmallFs, FullWhenTheTemporaryListIsClosed) {
 TEST_F(OnSmallFs, FullWhileTheIndexIsWritten) {
     // The master list elsewhere, the index on the full file system: a large
     // index fails on a write, a small one when it is closed.
-    mount("1m");
+    ASSERT_NO_FATAL_FAILURE(mount("1m"));
     fs_->fill_leaving(0);
     struct { int lines; const char* message; } cases[] = {
         {20000, "ERROR writing output file."},
@@ -145,7 +145,7 @@ TEST_F(OnSmallFs, FullWhileTheIndexIsWritten) {
 }
 
 TEST_F(OnSmallFs, ReadOnlyDirectory) {
-    mount("1m");
+    ASSERT_NO_FATAL_FAILURE(mount("1m"));
     catalogue_text c(30);
     put(c);
     ASSERT_TRUE(fs_->remount_read_only());

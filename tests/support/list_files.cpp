@@ -72,6 +72,7 @@ long long small_fs::free_bytes() const {
 }
 
 void small_fs::fill_leaving(long long leave) {
+    if (!mounted_) return;  // never fill the disk that holds the scratch directory
     long long room = free_bytes() - leave;
     if (room <= 0) return;
     write_file(path_ + "/FILLER", std::string(static_cast<std::size_t>(room), 'f'));
