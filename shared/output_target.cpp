@@ -73,8 +73,9 @@ bool reaches_catalogue_file(const std::string& path) {
 // The host path for a name typed in MS-DOS form, or empty when there is none.
 std::string host_path(std::string_view name) {
     std::string path;
-    if (name.size() >= 2 && name[1] == ':' && is_letter(name[0])) {
-        std::string dir = drive_directory(name[0]);
+    if (name.size() >= 2 && name[1] == ':') {
+        // A drive; one that is not a letter ("1:") is no drive at all.
+        std::string dir = is_letter(name[0]) ? drive_directory(name[0]) : std::string();
         std::string_view rest = name.substr(2);
         while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.remove_prefix(1);
         if (dir.empty() || rest.empty()) return {};

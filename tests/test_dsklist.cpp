@@ -178,6 +178,7 @@ TEST(Dsklist, OutputNamesFromTheReply) {
         std::string reply, tried;
     } bad[] = {
         {"q", "q:DSKLIST.DSK"},        {"c:", "c:DSKLIST.DSK"},   {"C:\\X.TXT", "C:\\X.TXT"},
+        {"1", "1:DSKLIST.DSK"},        {"#:", "#:DSKLIST.DSK"},
         {"nodir\\x.txt", "nodir\\x.txt"}, {"locked.txt", "locked.txt"}, {"sub", "sub"},
         {"b:nodir\\x", "b:nodir\\x"},
     };
@@ -194,6 +195,8 @@ TEST(Dsklist, OutputNamesFromTheReply) {
     EXPECT_EQ(c.body(c.dir / "DSKLIST.DSK"), lines({"A.txt              1 001"}));
     EXPECT_EQ(read_file(c.dir / "disk.img"), "not written to");
     EXPECT_EQ(read_file(c.dir / "locked.txt"), "read-only");
+    EXPECT_FALSE(exists(c.dir / "1:DSKLIST.DSK"));
+    EXPECT_FALSE(exists(c.dir / "#:DSKLIST.DSK"));
 }
 
 TEST(Dsklist, NamesThatReachAListAreRefused) {
