@@ -5,12 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "backup_replace.h"
 #include "catalogue_lines.h"
 #include "console.h"
-#include "file_layer.h"
-#include "line_reader.h"
-#include "list_writer.h"
+#include "list_rewrite.h"
 #include "text.h"
 
 using namespace dsk;
@@ -32,33 +29,22 @@ std::optional<int> parse_reply(const std::string& reply) {
 }
 
 void purge_free_list() {
-    auto old_file = open_for_reading("dskfree.dsk");
-    if (!old_file) fatal("Can't open DSKFREE.DSK");
-    auto temp_file = create_for_writing("dskfree.$$$");
-    if (!temp_file) fatal("Can't open DSKFREE.$$$");
-    line_reader in(std::move(*old_file), free_list_name);
-    list_writer out(std::move(*temp_file));
-    out.write_back_early();
-    in.feed(&out);
-    while (const list_line* line = in.next()) {
+    list_rewrite free_list(free_list_name, free_temp_name, "Can't open DSKFREE.DSK", "Can't open DSKFREE.$$$");
+    list_writer& out = free_list.new_list();
+    while (const list_line* line = free_list.old_list().next()) {
         if (belongs_to_disk(line->text, free_number_offset, disk_number)) continue;
         if (!out.copy_line(*line)) fatal("ERROR writing DSKFREE.$$$");
     }
     if (out.failed()) fatal("ERROR writing DSKFREE.$$$");
-    replace_with_backup(in, out, free_base, list_extension);
+    free_list.replace(free_base);
 }
 
 void purge_master_list() {
     long long dropped = 0, kept = 0;
-    auto old_file = open_for_reading(master_list_name);
-    if (!old_file) fatal("Can't open DSKMAST.DSK");
-    auto temp_file = create_for_writing(master_temp_name);
-    if (!temp_file) fatal("Can't create DSKMAST.$$$ for output");
-    line_reader in(std::move(*old_file), master_list_name);
-    list_writer out(std::move(*temp_file));
-    out.write_back_early();
-    in.feed(&out);
-    while (const list_line* line = in.next()) {
+    list_rewrite master(master_list_name, master_temp_name, "Can't open DSKMAST.DSK",
+                        "Can't create DSKMAST.$$$ for output");
+    list_writer& out = master.new_list();
+    while (const list_line* line = master.old_list().next()) {
         if (belongs_to_disk(line->text, master_number_offset, disk_number)) {
             ++dropped;
             continue;
@@ -69,7 +55,7 @@ void purge_master_list() {
     if (out.failed()) fatal("ERROR copying line to output file.");
     print("\n%lld deletions. \t", dropped);
     print("DSKMAST.DSK now has %lld entries.\n", kept);
-    replace_with_backup(in, out, master_base, list_extension);
+    master.replace(master_base);
 }
 
 }  // namespace

@@ -2,24 +2,17 @@
 
 #include <string>
 
-#include "backup_replace.h"
 #include "catalogue_lines.h"
 #include "console.h"
-#include "file_layer.h"
-#include "line_reader.h"
-#include "list_writer.h"
+#include "list_rewrite.h"
 
 namespace dsk {
 
 void update_free_list(std::uint64_t free_bytes, std::string_view number, std::string_view label) {
     const std::string new_line = free_line(free_bytes, number, label);
-    auto old_file = open_for_reading("dskfree.dsk");
-    if (!old_file) fatal("Can't open DSKFREE.DSK");
-    auto temp_file = create_for_writing("dskfree.$$$");
-    if (!temp_file) fatal("Can't open DSKFREE.$$$");
-    line_reader in(std::move(*old_file), free_list_name);
-    list_writer out(std::move(*temp_file));
-    in.feed(&out);
+    list_rewrite free_list(free_list_name, free_temp_name, "Can't open DSKFREE.DSK", "Can't open DSKFREE.$$$");
+    line_reader& in = free_list.old_list();
+    list_writer& out = free_list.new_list();
 
     bool written = false;
     while (const list_line* line = in.next()) {
@@ -32,17 +25,14 @@ void update_free_list(std::uint64_t free_bytes, std::string_view number, std::st
     }
     if (!written && !out.write_line(new_line)) fatal("ERROR writing DSKFREE.$$$");
     if (out.failed()) fatal("ERROR writing DSKFREE.$$$");
-    replace_with_backup(in, out, free_base, list_extension);
+    free_list.replace(free_base);
 }
 
 void merge_master_list(const entry_table& table, std::string_view number) {
-    auto old_file = open_for_reading(master_list_name);
-    if (!old_file) fatal("Can't open DSKMAST.DSK");
-    auto temp_file = create_for_writing(master_temp_name);
-    if (!temp_file) fatal("Can't create DSKMAST.$$$ for output");
-    line_reader in(std::move(*old_file), master_list_name);
-    list_writer out(std::move(*temp_file));
-    in.feed(&out);
+    list_rewrite master(master_list_name, master_temp_name, "Can't open DSKMAST.DSK",
+                        "Can't create DSKMAST.$$$ for output");
+    line_reader& in = master.old_list();
+    list_writer& out = master.new_list();
 
     auto line_of = [&](std::size_t i) {
         const file_entry& e = table[i];
@@ -70,7 +60,7 @@ void merge_master_list(const entry_table& table, std::string_view number) {
     const long long additions = static_cast<long long>(table.size());
     print(" %lld deletions, %lld additions: %lld net.\t", deletions, additions, additions - deletions);
     print("DSKMAST.DSK now has %lld entries.\n", kept + additions);
-    replace_with_backup(in, out, master_base, list_extension);
+    master.replace(master_base);
 }
 
 }  // namespace dsk

@@ -1,0 +1,70 @@
+// DSKSCAN when its lists cannot be rewritten: a full file system during the
+// merge, and a read-only directory.  Each list holds exactly its old or
+// exactly its new content afterwards.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "catalogue_dir.h"
+#include "list_files.h"
+
+using namespace dsktest;
+
+namespace {
+
+class DskscanFaults : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = why_no_mount();
+        if (!why.empty()) GTEST_SKIP() << why;
+        put_file(disk_ + "/README.TXT", "hello");
+    }
+    void mount(const std::string& size) {
+        fs_ = std::make_unique<small_fs>(scratch_ / "fs", size);
+        ASSERT_TRUE(fs_->mounted());
+    }
+    std::string dir() const { return fs_->path(); }
+    run_result scan() const {
+        return run_in(dir(), "dskscan", "7\n", drive_options({{"DSK_DRIVE_A", disk_}}, {"a"}));
+    }
+
+    scratch_dir scratch_;
+    std::string disk_ = scratch_ / "disk";
+    std::unique_ptr<small_fs> fs_;
+};
+
+std::string big_master() {
+    std::string master;
+    for (int i = 0; i < 40000; ++i) master += "F" + std::to_string(100000 + i) + ".DAT       12 001/\r\n";
+    return master;
+}
+
+}  // namespace
+
+TEST_F(DskscanFaults, FullFileSystemDuringTheMergeKeepsTheOldMasterList) {
+    ASSERT_NO_FATAL_FAILURE(mount("4m"));
+    const std::string master = big_master(), free = "  100K 001 \r\n";
+    write_file(dir() + "/DSKMAST.DSK", master);
+    write_file(dir() + "/DSKFREE.DSK", free);
+    fs_->fill_leaving(200 * 1024);
+    run_result r = scan();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.ends_with("ERROR copying line to output file.\n")) << r.err;
+    EXPECT_TRUE(read_file(dir() + "/DSKMAST.DSK") == master);
+    // The free list was replaced before the merge began.
+    EXPECT_EQ(read_file(dir() + "/DSKFREE.BAK"), free);
+    EXPECT_TRUE(read_file(dir() + "/DSKFREE.DSK").ends_with(" 007 \r\n"));
+}
+
+TEST_F(DskscanFaults, ReadOnlyDirectoryStopsBeforeAnyChange) {
+    ASSERT_NO_FATAL_FAILURE(mount("1m"));
+    const std::string master = "ALPHA.txt       1200 003/\r\n", free = "  100K 003 \r\n";
+    write_file(dir() + "/DSKMAST.DSK", master);
+    write_file(dir() + "/DSKFREE.DSK", free);
+    ASSERT_TRUE(fs_->remount_read_only());
+    run_result r = scan();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.ends_with("Can't open DSKFREE.$$$\n")) << r.err;
+    EXPECT_EQ(read_file(dir() + "/DSKMAST.DSK"), master);
+    EXPECT_EQ(read_file(dir() + "/DSKFREE.DSK"), free);
+}
