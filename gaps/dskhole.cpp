@@ -73,6 +73,7 @@ void print_gaps(int columns) {
 }  // namespace
 
 int main() {
+    report_broken_pipes();
     banner({"DSKHOLE Ver 1.1 10/29/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
             "Reads the free list only; no list is changed.",

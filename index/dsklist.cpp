@@ -44,6 +44,7 @@ std::unique_ptr<output_target> ask_for_output() {
 }  // namespace
 
 int main() {
+    report_broken_pipes();
     banner({"DSKLIST  Ver 1.2  11/2/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
             "Reads the master list only; no list is changed.",

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,8 @@ void fatal(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::exit(1);
 }
+
+void report_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 void check_standard_output() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -34,6 +34,10 @@ std::optional<std::string> read_reply();
 // with exit status 1.
 [[noreturn]] void fatal(std::string_view message);
 
+// Makes a write to a pipe whose reader has gone fail like any other write,
+// so that the program reports it instead of ending without a word.
+void report_broken_pipes();
+
 // Ends the program with status 1 through `fatal` when standard output could
 // not be written.
 void check_standard_output();

@@ -254,12 +254,16 @@ TEST(ListFaults, StandardOutputThatCannotBeWritten) {
         {"dskhole", "x\n", "  or just <CR> for single column:ERROR writing standard output."},
         {"dsklist", "CON:\n", "ERROR writing output file."},
     };
-    for (const auto& t : cases) {
-        run_options o;
-        o.stdout_path = "/dev/full";
-        run_result r = run_in(dir.path(), t.program, t.reply, o);
-        EXPECT_EQ(r.status, 1) << t.program;
-        EXPECT_EQ(last_line(r.err), t.message) << t.program;
+    // A full device, and a pipe whose reader has gone.
+    for (bool pipe : {false, true}) {
+        for (const auto& t : cases) {
+            run_options o;
+            o.stdout_path = "/dev/full";
+            o.stdout_unread = pipe;
+            run_result r = run_in(dir.path(), t.program, t.reply, o);
+            EXPECT_EQ(r.status, 1) << t.program << (pipe ? " to a pipe" : " to /dev/full");
+            EXPECT_EQ(last_line(r.err), t.message) << t.program;
+        }
     }
     EXPECT_EQ(snapshot(dir.path()), (dir_snapshot{{"DSKMAST.DSK", c.master}, {"DSKFREE.DSK", c.free}}));
 }

@@ -44,7 +44,11 @@ run_result run_command(const std::vector<std::string>& argv, const run_options& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-    if (!options.stdout_path.empty())
+    int unread[2] = {-1, -1};
+    if (options.stdout_unread && pipe2(unread, O_CLOEXEC) == 0) {
+        close(unread[0]);  // no reader: every write fails
+        posix_spawn_file_actions_adddup2(&actions, unread[1], 1);
+    } else if (!options.stdout_path.empty())
         posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     else
@@ -76,6 +80,7 @@ run_result run_command(const std::vector<std::string>& argv, const run_options& 
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(in_pipe[0]);
+    if (unread[1] >= 0) close(unread[1]);
     close(out_pipe[1]);
     close(err_pipe[1]);
     run_result result;

@@ -21,6 +21,7 @@ struct run_options {
     std::string cwd;                                       // empty: the current directory
     std::vector<std::pair<std::string, std::string>> env;  // added to a clean environment, replacing
     std::string stdout_path;                               // send standard output to this file instead
+    bool stdout_unread = false;                            // standard output a pipe that nobody reads
     int timeout_seconds = 60;
 };
 
