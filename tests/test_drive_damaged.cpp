@@ -102,6 +102,9 @@ const damage damages[] = {
      moved("SUB\\", "A.TXT\\")},
     {"directory cluster out of range", [](floppy& f) { f.set_cluster("SUB        ", 0xFF0); },
      without(all_of_it(), "SUB\\")},
+    // A line end in a name would break a catalogue line.
+    {"control character in a name", [](floppy& f) { f.bytes[f.entry("A       TXT") + 1] = '\n'; },
+     moved("A.TXT ", "A_.TXT ")},
     {"file cluster out of range", [](floppy& f) { f.set_cluster("BIG     BIN", 0xFF0); }, all_of_it()},
     {"free cluster in a chain", [](floppy& f) { f.set_fat12(f.cluster_of("BIG     BIN"), 0); }, all_of_it()},
     {"cut off after the root directory", [](floppy& f) { f.bytes.resize(f.data + 512); },
