@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times DSKDROP (one disk, replies on standard input) and DSKLIST (to a
-# file) on a master list of 10,000 and of 1,000,000 lines with a free list of
-# 1000 lines, each against cat of the same master list in the same run and on
-# the same file system, and gives their peak memory.  Best of RUNS runs, warm
+# Times DSKDROP (one disk, replies on standard input), DSKLIST (to a file)
+# and DSKSCAN (one disk of 300 files in a host directory) on a master list
+# of 10,000 and of 1,000,000 lines with a free list of 1000 lines, each
+# against cat of the same master list in the same run and on the same file
+# system, and gives their peak memory.  Best of RUNS runs, warm
 # cache.  Run by hand (make bench); not a test.
 #   bench/run.sh BIN_DIR [RUNS]
 set -euo pipefail
@@ -35,10 +36,16 @@ best_of() {  # prepare measure-options-and-command...
 
 printf '123\n' > "$work/drop.reply"
 printf 'INDEX.OUT\n' > "$work/list.reply"
+printf '500\n' > "$work/scan.reply"
+# The disk DSKSCAN catalogues: 300 files in a few directories.
+for i in $(seq 300); do
+    mkdir -p "$work/disk/D$((i % 7))"
+    printf 'file %d\n' "$i" > "$work/disk/D$((i % 7))/F$i.DAT"
+done
 : > "$work/nothing"
 
 echo "file system: $(df -T "$work" | awk 'NR == 2 { print $2 }'), $(nproc) cores; best of $runs runs"
-printf '%-9s %-24s %9s %12s %10s\n' lines what seconds "x cat" "peak KiB"
+printf '%-9s %-26s %9s %12s %10s\n' lines what seconds "x cat" "peak KiB"
 for lines in 10000 1000000; do
     dir=$work/$lines
     mkdir -p "$dir"
@@ -57,13 +64,16 @@ for lines in 10000 1000000; do
     read -r dd_s _ < <(best_of "rm -f cat.out; sync" DSKMAST.DSK cat.out dd bs=256k status=none)
     read -r drop_s drop_kb < <(best_of "$fresh" "$work/drop.reply" /dev/null "$bin/dskdrop")
     read -r list_s list_kb < <(best_of "rm -f INDEX.OUT; sync" "$work/list.reply" /dev/null "$bin/dsklist")
-    row() { printf '%-9s %-24s %9.4f %12.2f %10s\n' "$lines" "$1" "$2" \
+    read -r scan_s scan_kb < <(best_of "$fresh" "$work/scan.reply" /dev/null \
+                                       env DSK_DRIVE_A="$work/disk" "$bin/dskscan" a)
+    row() { printf '%-9s %-26s %9.4f %12.2f %10s\n' "$lines" "$1" "$2" \
                    "$(awk -v a="$2" -v b="$cat_s" 'BEGIN { print a / b }')" "$3"; }
     row "cat" "$cat_s" "$cat_kb"
     row "cat, then fsync" "$sync_s" "-"
     row "dd, 256 KiB blocks" "$dd_s" "-"
     row "dskdrop (2 lists, fsync)" "$drop_s" "$drop_kb"
     row "dsklist" "$list_s" "$list_kb"
+    row "dskscan (300 files, fsync)" "$scan_s" "$scan_kb"
     cd "$work"
 done
 echo "master list of 1,000,000 lines: $(stat -c %s "$work/1000000/master") bytes"

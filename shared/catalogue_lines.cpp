@@ -90,7 +90,7 @@ std::string free_line(std::uint64_t free_bytes, std::string_view disk_number,
     return line;
 }
 
-int compare_lines(std::string_view a, std::string_view b) {
+int compare_whole_lines(std::string_view a, std::string_view b) {
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     if (n > 0)
         if (int c = std::memcmp(a.data(), b.data(), n)) return c < 0 ? -1 : 1;

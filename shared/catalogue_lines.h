@@ -58,7 +58,14 @@ inline bool belongs_to_disk(std::string_view line, std::size_t offset,
 
 // Whole-line order of the lists: byte-wise, unsigned, the line feed that ends
 // each line counting as its last character.  Lines are passed without it.
-int compare_lines(std::string_view a, std::string_view b);
+// Inline for the common case of lines that differ in their first byte, as
+// a merge compares its next new line with every old line.
+int compare_whole_lines(std::string_view a, std::string_view b);
+inline int compare_lines(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+    return compare_whole_lines(a, b);
+}
 
 // Order of two free lines by the free space they state: the first five
 // characters times the unit at offset 5.  Lines whose unit is "K" compare as
