@@ -14,58 +14,12 @@ namespace {
 
 using namespace dsktest;
 
-struct image_kind {
-    const char* name;
-    // Makes an empty file system in $F, and sets I to the -i argument that
-    // mtools needs for it.
-    const char* format;
-};
-
-const image_kind kinds[] = {
-    {"Floppy360K", "mkfs.fat -C $F 360 && I=$F"},
-    {"Floppy1440K", "mkfs.fat -C $F 1440 && I=$F"},
-    {"Fat16", "mkfs.fat -F 16 -C $F 16384 && I=$F"},
-    {"Fat32", "mkfs.fat -F 32 -s 1 -C $F 40000 && I=$F"},
-    // A hard disk of 20 MiB with one FAT16 partition from sector 2048.
-    {"Fat16BehindMbr",
-     "truncate -s 20M $F && printf 'drive p: file=\"%s\" partition=1\\n' $F >$F.rc &&"
-     " MTOOLSRC=$F.rc mpartition -I p: && MTOOLSRC=$F.rc mpartition -c -b 2048 -l 38912 -T 0x06 p: &&"
-     " mkfs.fat --offset 2048 -F 16 $F 19456 && I=$F@@1048576"},
-};
-
-// The same tree on every kind: a label, hidden, system and read-only
-// files, a file of many clusters, long names, nested and hidden
-// directories, and deleted files.
-const char* content =
-    "printf 'hello\\n' >$F.hello && printf '..Disk 042$x\\r\\n' >$F.ident &&"
-    " head -c 70000 /dev/zero | tr '\\0' x >$F.big &&"
-    " mlabel -i $I '::DISK 042' &&"
-    " mcopy -i $I $F.hello ::HELLO.TXT && mattrib -i $I +h +s ::HELLO.TXT &&"
-    " mcopy -i $I $F.hello ::READONLY.DAT && mattrib -i $I +r ::READONLY.DAT &&"
-    " mcopy -i $I $F.ident ::IDENT.SYS && mcopy -i $I $F.big ::BIG.BIN &&"
-    " mcopy -i $I $F.hello '::long file name.text' &&"
-    " mcopy -i $I $F.hello ::GONE.TXT && mdel -i $I ::GONE.TXT &&"
-    " mmd -i $I ::SUB ::SUB/DEEP ::SUB/DEEP/THIRD '::Long Directory' &&"
-    " mcopy -i $I $F.hello ::SUB/A.C && mcopy -i $I $F.big ::SUB/DEEP/THIRD/LAST.BIN &&"
-    " mcopy -i $I $F.hello '::Long Directory/inner long name.txt' &&"
-    " mcopy -i $I $F.hello ::SUB/DEEP/GONE2.TXT && mdel -i $I ::SUB/DEEP/GONE2.TXT &&"
-    " mattrib -i $I +h ::SUB/DEEP";
-
 class DriveImage : public ::testing::TestWithParam<image_kind> {
 protected:
     void SetUp() override {
         image_ = scratch_ / "disk.img";
-        std::string script = std::string("F=") + image_ + " && " + GetParam().format + " && " + content +
-                             " && echo \"$I\" >$F.spec";
-        ASSERT_TRUE(mtools("sh -c '" + quoted(script) + "'")) << script;
-        spec_ = read_file(image_ + ".spec");
-        spec_.pop_back();
-    }
-
-    static std::string quoted(const std::string& s) {
-        std::string out;
-        for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return out;
+        spec_ = make_test_image(GetParam(), image_);
+        ASSERT_FALSE(spec_.empty()) << GetParam().name;
     }
 
     scratch_dir scratch_;
@@ -165,7 +119,7 @@ TEST(DriveBlockDevice, ReadsTheFileSystemOnTheDevice) {
     shell("losetup -d '" + device + "'");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drive, DriveImage, ::testing::ValuesIn(kinds),
+INSTANTIATE_TEST_SUITE_P(Drive, DriveImage, ::testing::ValuesIn(image_kinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

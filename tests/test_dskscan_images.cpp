@@ -3,7 +3,10 @@
 // hidden and system files, and a disk changer that holds a folder's images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "catalogue_dir.h"
 #include "fat_images.h"
@@ -132,3 +135,47 @@ TEST(DskscanImages, DiskChangerCataloguesEveryImageOfItsList) {
     EXPECT_NE(r.err.find("\tInvalid drive chosen.\n"), std::string::npos);
     EXPECT_NE(r.out.find("Enter drive letter: "), std::string::npos);
 }
+
+// The images of the drive tests, catalogued whole: one master line for each
+// file that `mdir -/ -a` lists, and the free line with what it says is free.
+class DskscanWholeImage : public testing::TestWithParam<image_kind> {};
+
+TEST_P(DskscanWholeImage, MasterListHoldsEveryFileMtoolsLists) {
+    catalogue_dir cat;
+    std::string image = cat.scratch("disk.img");
+    std::string spec = make_test_image(GetParam(), image);
+    ASSERT_FALSE(spec.empty());
+    mtools_view view = view_with_mtools(spec);
+
+    // mtools gives "DIR\SUB\NAME.EXT SIZE"; a master line has the name in
+    // catalogue form, the size, the disk number and the path in lower case.
+    std::vector<std::string> expected;
+    for (const std::string& entry : view.entries) {
+        if (entry.back() == '\\') continue;  // a directory
+        std::size_t blank = entry.rfind(' '), slash = entry.rfind('\\', blank);
+        std::string path = slash == std::string::npos ? "" : entry.substr(0, slash);
+        std::string name = entry.substr(slash == std::string::npos ? 0 : slash + 1, blank - (slash + 1));
+        std::size_t dot = name.find('.');
+        for (std::size_t i = dot; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(name[i]));
+        for (char& c : path) c = static_cast<char>(std::tolower(c));
+        char line[256];
+        std::snprintf(line, sizeof line, "%-12s %7s 042/%s\r\n", name.c_str(), entry.substr(blank + 1).c_str(),
+                      path.c_str());
+        expected.push_back(line);
+    }
+    std::sort(expected.begin(), expected.end(), [](std::string a, std::string b) {
+        a.erase(a.size() - 2, 1);  // order by the line with its line feed, as the list is ordered
+        b.erase(b.size() - 2, 1);
+        return a < b;
+    });
+    std::string master;
+    for (const std::string& line : expected) master += line;
+
+    run_result r = scan(cat, image, "\n");  // the label DISK 042, confirmed
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cat.master(), master);
+    EXPECT_EQ(cat.free(), k_field(view.free_bytes) + crlf(" 042 DISK\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, DskscanWholeImage, testing::ValuesIn(image_kinds),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -37,6 +37,52 @@ std::string digits_of(const std::string& s) {
 
 }  // namespace
 
+const std::vector<image_kind> image_kinds = {
+    {"Floppy360K", "mkfs.fat -C $F 360 && I=$F"},
+    {"Floppy1440K", "mkfs.fat -C $F 1440 && I=$F"},
+    {"Fat16", "mkfs.fat -F 16 -C $F 16384 && I=$F"},
+    {"Fat32", "mkfs.fat -F 32 -s 1 -C $F 40000 && I=$F"},
+    // A hard disk of 20 MiB with one FAT16 partition from sector 2048.
+    {"Fat16BehindMbr",
+     "truncate -s 20M $F && printf 'drive p: file=\"%s\" partition=1\\n' $F >$F.rc &&"
+     " MTOOLSRC=$F.rc mpartition -I p: && MTOOLSRC=$F.rc mpartition -c -b 2048 -l 38912 -T 0x06 p: &&"
+     " mkfs.fat --offset 2048 -F 16 $F 19456 && I=$F@@1048576"},
+};
+
+namespace {
+
+// The tree of make_test_image, as shell commands on $F and $I.
+const char* test_tree =
+    "printf 'hello\\n' >$F.hello && printf '..Disk 042$x\\r\\n' >$F.ident &&"
+    " head -c 70000 /dev/zero | tr '\\0' x >$F.big &&"
+    " mlabel -i $I '::DISK 042' &&"
+    " mcopy -i $I $F.hello ::HELLO.TXT && mattrib -i $I +h +s ::HELLO.TXT &&"
+    " mcopy -i $I $F.hello ::READONLY.DAT && mattrib -i $I +r ::READONLY.DAT &&"
+    " mcopy -i $I $F.ident ::IDENT.SYS && mcopy -i $I $F.big ::BIG.BIN &&"
+    " mcopy -i $I $F.hello '::long file name.text' &&"
+    " mcopy -i $I $F.hello ::GONE.TXT && mdel -i $I ::GONE.TXT &&"
+    " mmd -i $I ::SUB ::SUB/DEEP ::SUB/DEEP/THIRD '::Long Directory' &&"
+    " mcopy -i $I $F.hello ::SUB/A.C && mcopy -i $I $F.big ::SUB/DEEP/THIRD/LAST.BIN &&"
+    " mcopy -i $I $F.hello '::Long Directory/inner long name.txt' &&"
+    " mcopy -i $I $F.hello ::SUB/DEEP/GONE2.TXT && mdel -i $I ::SUB/DEEP/GONE2.TXT &&"
+    " mattrib -i $I +h ::SUB/DEEP";
+
+std::string quoted(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
+std::string make_test_image(const image_kind& kind, const std::string& path) {
+    std::string script = "F=" + path + " && " + kind.format + " && " + test_tree + " && echo \"$I\" >$F.spec";
+    if (!mtools("sh -c '" + quoted(script) + "'")) return {};
+    std::string spec = read_file(path + ".spec");
+    if (!spec.empty()) spec.pop_back();
+    return spec;
+}
+
 mtools_view view_with_mtools(const std::string& image) {
     mtools_view view;
     std::string listing = output_of("mdir -/ -a -i '" + image + "' ::");

@@ -27,6 +27,22 @@ struct mtools_view {
 };
 mtools_view view_with_mtools(const std::string& image);
 
+// The kinds of image the tests make: two floppies, FAT16, FAT32 and FAT16
+// behind an MBR partition table.
+struct image_kind {
+    const char* name;
+    // Makes an empty file system in $F, and sets I to the -i argument that
+    // mtools needs for it.
+    const char* format;
+};
+extern const std::vector<image_kind> image_kinds;
+
+// Makes an image of the kind in `path` holding the same tree on every kind:
+// the label "DISK 042", hidden, system and read-only files, a file of many
+// clusters, long names, nested and hidden directories, and deleted files.
+// Gives what mtools' -i takes for it, or an empty string when it failed.
+std::string make_test_image(const image_kind& kind, const std::string& path);
+
 // Sets DSK_DRIVE_<letter> for as long as it lives.
 class drive_variable {
 public:
