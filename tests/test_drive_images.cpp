@@ -18,17 +18,17 @@ class DriveImage : public ::testing::TestWithParam<image_kind> {
 protected:
     void SetUp() override {
         image_ = scratch_ / "disk.img";
-        spec_ = make_test_image(GetParam(), image_);
-        ASSERT_FALSE(spec_.empty()) << GetParam().name;
+        target_ = make_test_image(GetParam(), image_);
+        ASSERT_FALSE(target_.empty()) << GetParam().name;
     }
 
     scratch_dir scratch_;
-    std::string image_, spec_;
+    std::string image_, target_;
 };
 
 TEST_P(DriveImage, ReportsTheTreeLabelAndFreeSpaceThatMtoolsReports) {
     drive_variable drive('A', image_);
-    mtools_view view = view_with_mtools(spec_);
+    mtools_view view = view_with_mtools(target_);
     ASSERT_FALSE(view.entries.empty());
     ASSERT_EQ(view.label, "DISK 042   ");
     ASSERT_EQ(view.boot_label, "DISK 042   ");

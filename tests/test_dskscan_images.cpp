@@ -143,9 +143,9 @@ class DskscanWholeImage : public testing::TestWithParam<image_kind> {};
 TEST_P(DskscanWholeImage, MasterListHoldsEveryFileMtoolsLists) {
     catalogue_dir cat;
     std::string image = cat.scratch("disk.img");
-    std::string spec = make_test_image(GetParam(), image);
-    ASSERT_FALSE(spec.empty());
-    mtools_view view = view_with_mtools(spec);
+    std::string target = make_test_image(GetParam(), image);
+    ASSERT_FALSE(target.empty());
+    mtools_view view = view_with_mtools(target);
 
     // mtools gives "DIR\SUB\NAME.EXT SIZE"; a master line has the name in
     // catalogue form, the size, the disk number and the path in lower case.

@@ -76,11 +76,11 @@ std::string quoted(const std::string& s) {
 }  // namespace
 
 std::string make_test_image(const image_kind& kind, const std::string& path) {
-    std::string script = "F=" + path + " && " + kind.format + " && " + test_tree + " && echo \"$I\" >$F.spec";
+    std::string script = "F=" + path + " && " + kind.format + " && " + test_tree + " && echo \"$I\" >$F.target";
     if (!mtools("sh -c '" + quoted(script) + "'")) return {};
-    std::string spec = read_file(path + ".spec");
-    if (!spec.empty()) spec.pop_back();
-    return spec;
+    std::string target = read_file(path + ".target");
+    if (!target.empty()) target.pop_back();
+    return target;
 }
 
 mtools_view view_with_mtools(const std::string& image) {
