@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <cstdio>
 #include <thread>
 
 #include "catalogue_dir.h"
@@ -67,14 +68,18 @@ TEST(DskscanInterrupt, KillDuringAMergeLeavesAWholeMasterList) {
     const std::string new_master = cat.master();
     ASSERT_NE(new_master, old_master);
 
+    // Kill moments spread over twice the time of a whole run, at random
+    // within each of the rounds' slices: the early ones fall inside the
+    // merge, the late ones after it.
     std::mt19937 random(12345);
-    auto longest = std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count();
+    const long long rounds = 40;
+    const long long slice = std::chrono::duration_cast<std::chrono::microseconds>(whole_run).count() * 2 / rounds;
     int saw_old = 0, saw_new = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (long long round = 0; round < rounds; ++round) {
         write_file(cat.file("DSKMAST.DSK"), old_master);
         write_file(cat.file("DSKFREE.DSK"), free_before);
         interactive_program scan("dskscan", options);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % (longest * 13 / 10 + 1)));
+        std::this_thread::sleep_for(std::chrono::microseconds(round * slice + random() % (slice + 1)));
         scan.send_signal(SIGKILL);
         scan.finish();
         ASSERT_TRUE(exists(cat.file("DSKMAST.DSK"))) << "round " << round;
@@ -82,6 +87,7 @@ TEST(DskscanInterrupt, KillDuringAMergeLeavesAWholeMasterList) {
         ASSERT_TRUE(master == old_master || master == new_master) << "round " << round;
         (master == old_master ? saw_old : saw_new)++;
     }
+    std::printf("kills: %d left the old list, %d the new one\n", saw_old, saw_new);
     // Both outcomes happened, so the kills fell before and after the merge.
     EXPECT_GT(saw_old, 0);
     EXPECT_GT(saw_new, 0);
