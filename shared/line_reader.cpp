@@ -1,7 +1,10 @@
 #include "line_reader.h"
 
-#include <cstdint>
 #include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console.h"
 #include "list_writer.h"
@@ -19,28 +22,33 @@ bool only_carriage_returns(const char* p, std::size_t n) {
     return true;
 }
 
-// True when some carriage return in [p, p + n) is not directly followed by
-// a line feed; p[n] must be readable.  Sixteen bytes at a time: for a list
-// that is only CR LF line ends, one pass per block is cheaper than looking
-// for carriage returns line by line.
-bool has_stray_carriage_return(const char* p, std::size_t n) {
-    typedef char bytes16 __attribute__((vector_size(16)));
+// Notes the position of every line feed in [p, p + n) and tells whether
+// some carriage return there is not directly followed by a line feed (a
+// carriage return in the last byte is looked at with the next block).  One
+// pass over a block, sixteen bytes at a time, costs less than looking for
+// the end of each line on its own.
+bool scan_block(const char* p, std::size_t n, std::vector<std::size_t>& line_feeds) {
+    line_feeds.clear();
+    bool stray = false;
     std::size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        bytes16 stray = {};
-        for (std::size_t j = i; j < i + 64; j += 16) {
-            bytes16 here, next;
-            std::memcpy(&here, p + j, sizeof here);
-            std::memcpy(&next, p + j + 1, sizeof next);
-            stray |= (here == '\r') & (next != '\n');
-        }
-        std::uint64_t halves[2];
-        std::memcpy(halves, &stray, sizeof halves);
-        if (halves[0] | halves[1]) return true;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 17 <= n; i += 16) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
+        unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
+        unsigned followed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+        stray |= (returns & ~followed) != 0;
+        for (; feeds != 0; feeds &= feeds - 1)
+            line_feeds.push_back(i + static_cast<std::size_t>(__builtin_ctz(feeds)));
     }
-    for (; i < n; ++i)
-        if (p[i] == '\r' && p[i + 1] != '\n') return true;
-    return false;
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n') line_feeds.push_back(i);
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] != '\n') stray = true;
+    }
+    return stray;
 }
 }  // namespace
 
@@ -59,6 +67,8 @@ std::size_t line_reader::next_carriage_return(std::size_t from) {
 
 void line_reader::refill() {
     if (sink_) sink_->flush_run();
+    line_feeds_.clear();  // every one of them has been taken: the data moves
+    next_feed_ = 0;
     if (begin_ > 0) {
         std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
         end_ -= begin_;
@@ -82,18 +92,17 @@ void line_reader::refill() {
         at_end_ = true;
     }
     end_ += static_cast<std::size_t>(got);
-    // A carriage return in the last byte belongs to a line that is not
-    // complete yet; it is looked at again after the next refill.
-    stray_cr_ = end_ > 1 && has_stray_carriage_return(buf_.get(), end_ - 1);
+    stray_cr_ = scan_block(buf_.get(), end_, line_feeds_);
+    next_feed_ = 0;
 }
 
 const list_line* line_reader::next_line() {
     for (;;) {
         char* base = buf_.get();
-        const void* lf = begin_ < end_ ? std::memchr(base + begin_, '\n', end_ - begin_) : nullptr;
+        bool lf = next_feed_ < line_feeds_.size();
         std::size_t start = begin_, stop;
         if (lf) {
-            stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+            stop = line_feeds_[next_feed_++];
             begin_ = stop + 1;
         } else if (!at_end_) {
             refill();

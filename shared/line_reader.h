@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_layer.h"
 
@@ -39,18 +40,16 @@ public:
         // The usual case inline, as it runs once for every line of a list:
         // a whole line in the buffer, which holds no carriage return other
         // than those of CR LF line ends.
-        if (!stray_cr_ && begin_ < end_) {
+        if (!stray_cr_ && next_feed_ < line_feeds_.size()) {
             char* base = buf_.get();
-            if (const void* lf = std::memchr(base + begin_, '\n', end_ - begin_)) {
-                std::size_t start = begin_;
-                std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-                bool crlf = stop > start && base[stop - 1] == '\r';
-                begin_ = stop + 1;
-                line_.raw = std::string_view(base + start, begin_ - start);
-                line_.text = std::string_view(base + start, stop - start - crlf);
-                line_.canonical = crlf;
-                return &line_;
-            }
+            std::size_t start = begin_;
+            std::size_t stop = line_feeds_[next_feed_++];
+            bool crlf = stop > start && base[stop - 1] == '\r';
+            begin_ = stop + 1;
+            line_.raw = std::string_view(base + start, begin_ - start);
+            line_.text = std::string_view(base + start, stop - start - crlf);
+            line_.canonical = crlf;
+            return &line_;
         }
         return next_line();
     }
@@ -76,6 +75,8 @@ private:
     bool cr_known_ = false;
     bool at_end_ = false;       // nothing more comes from the file
     bool stray_cr_ = true;      // a carriage return may stand elsewhere than before a line feed
+    std::vector<std::size_t> line_feeds_;  // where the line feeds of the buffer stand
+    std::size_t next_feed_ = 0;            // the first of them at or after begin_
     std::string scratch_;       // a line whose carriage returns had to be taken out
     list_line line_{};
     list_writer* sink_ = nullptr;
