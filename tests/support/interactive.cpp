@@ -38,10 +38,7 @@ interactive_program::interactive_program(const std::string& name, const run_opti
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DSK_DRIVE_", 10) != 0) env.emplace_back(*e);
-    for (const auto& [key, value] : options.env) env.push_back(key + "=" + value);
+    std::vector<std::string> env = child_environment(options);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -24,9 +24,10 @@ bool is_set_by(const char* entry, const run_options& options) {
     return false;
 }
 
-// The environment of the test run, without any drive definitions of the
-// machine, plus the given variables (which replace those of the test run,
-// so that a test can give the program its own PATH).
+}  // namespace
+
+// The given variables replace those of the test run, so that a test can
+// give the program its own PATH.
 std::vector<std::string> child_environment(const run_options& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -34,8 +35,6 @@ std::vector<std::string> child_environment(const run_options& options) {
     for (const auto& [key, value] : options.env) env.push_back(key + "=" + value);
     return env;
 }
-
-}  // namespace
 
 run_result run_command(const std::vector<std::string>& argv, const run_options& options) {
     int in_pipe[2], out_pipe[2], err_pipe[2];

@@ -25,6 +25,10 @@ struct run_options {
     int timeout_seconds = 60;
 };
 
+// The environment of a program run by a test: the test run's own without
+// any drive definitions of the machine, with the options' variables.
+std::vector<std::string> child_environment(const run_options& options);
+
 // One of the catalogue's programs ("dskscan", "dsklist", ...) from the build.
 std::string program_path(const std::string& name);
 
