@@ -207,6 +207,30 @@ bool resolve(drive_state& d, const std::vector<std::string>& names, location& wh
     return true;
 }
 
+// The directory that holds the last part of a path in MS-DOS form, on the
+// drive as it stands, with its listing; nothing when the drive or one of
+// the directories does not exist.
+struct parent_listing {
+    dos_path path;
+    drive_state* drive = nullptr;
+    location where;
+    std::shared_ptr<const listing> entries;
+};
+
+std::optional<parent_listing> list_parent(std::string_view path_text) {
+    parent_listing p;
+    auto path = parse_dos_path(path_text);
+    if (!path) return std::nullopt;
+    p.path = std::move(*path);
+    p.drive = look_at(p.path.drive, false);
+    if (!p.drive) return std::nullopt;
+    std::string dos_path;
+    if (!resolve(*p.drive, p.path.directories, p.where, dos_path)) return std::nullopt;
+    p.entries = list_directory(*p.drive, p.where, dos_path);
+    if (!p.entries) return std::nullopt;
+    return p;
+}
+
 // Whether a search with `mask` may return an entry with these attributes:
 // ordinary files always; hidden, system, label and directory entries only
 // when the mask has their bit; a mask of the label bit alone finds labels.
@@ -243,20 +267,13 @@ private:
 
 int find_first(std::string_view pattern, search_area& area, unsigned mask) {
     area.state.reset();
-    auto path = parse_dos_path(pattern);
-    if (!path) return search_path_not_found;
-    drive_state* d = look_at(path->drive, false);
-    if (!d) return search_path_not_found;
-    location where;
-    std::string dos_path;
-    if (!resolve(*d, path->directories, where, dos_path)) return search_path_not_found;
-    auto entries = list_directory(*d, where, dos_path);
-    if (!entries) return search_path_not_found;
-    if (path->last.empty()) return search_file_not_found;
+    auto parent = list_parent(pattern);
+    if (!parent) return search_path_not_found;
+    if (parent->path.last.empty()) return search_file_not_found;
 
     area.state = std::make_unique<search_state>();
-    area.state->entries = std::move(entries);
-    area.state->pattern = fcb_form(path->last);
+    area.state->entries = std::move(parent->entries);
+    area.state->pattern = fcb_form(parent->path.last);
     area.state->mask = mask;
     if (advance(area)) return search_found;
     area.state.reset();
@@ -282,17 +299,12 @@ std::optional<std::string> volume_label(char drive) {
 }
 
 std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {
-    auto path = parse_dos_path(path_text);
-    if (!path || path->last.empty() || has_wildcards(path->last)) return nullptr;
-    drive_state* d = look_at(path->drive, false);
-    if (!d) return nullptr;
-    location where;
-    std::string dos_path;
-    if (!resolve(*d, path->directories, where, dos_path)) return nullptr;
-    auto entries = list_directory(*d, where, dos_path);
-    if (!entries) return nullptr;
-    for (const listed_entry& e : *entries) {
-        if ((e.attributes & (attr_directory | attr_volume_label)) || !equal_ignoring_case(e.name, path->last))
+    auto parent = list_parent(path_text);
+    if (!parent || parent->path.last.empty() || has_wildcards(parent->path.last)) return nullptr;
+    drive_state* d = parent->drive;
+    const location& where = parent->where;
+    for (const listed_entry& e : *parent->entries) {
+        if ((e.attributes & (attr_directory | attr_volume_label)) || !equal_ignoring_case(e.name, parent->path.last))
             continue;
         if (!is_host(*d)) return d->volume->open_file(e.stored);
         std::string file = where.host_path + "/" + e.host_name;
