@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "disk_services.h"
+#include "drives/disk_services.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "line_reader.h"
-#include "list_writer.h"
+#include "catalogue/line_reader.h"
+#include "catalogue/list_writer.h"
 
 namespace {
 

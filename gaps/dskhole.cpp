@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdio>
 
-#include "catalogue_lines.h"
-#include "console.h"
-#include "file_layer.h"
-#include "line_reader.h"
-#include "time_stamps.h"
+#include "catalogue/catalogue_lines.h"
+#include "catalogue/list_names.h"
+#include "platform/console.h"
+#include "platform/file_layer.h"
+#include "catalogue/line_reader.h"
+#include "catalogue/time_stamps.h"
+#include "platform/clock.h"
 
 using namespace dsk;
 

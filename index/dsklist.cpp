@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "catalogue_lines.h"
-#include "console.h"
-#include "file_layer.h"
+#include "catalogue/catalogue_lines.h"
+#include "catalogue/list_names.h"
+#include "platform/console.h"
+#include "platform/file_layer.h"
 #include "index_lines.h"
-#include "line_reader.h"
+#include "catalogue/line_reader.h"
 #include "output_target.h"
-#include "time_stamps.h"
+#include "catalogue/time_stamps.h"
+#include "platform/clock.h"
 
 using namespace dsk;
 

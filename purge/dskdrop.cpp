@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "catalogue_lines.h"
-#include "console.h"
-#include "list_rewrite.h"
-#include "text.h"
+#include "catalogue/catalogue_lines.h"
+#include "catalogue/list_names.h"
+#include "platform/console.h"
+#include "catalogue/list_rewrite.h"
+#include "platform/text.h"
 
 using namespace dsk;
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "console.h"
-#include "disk_services.h"
-#include "text.h"
+#include "platform/console.h"
+#include "drives/disk_services.h"
+#include "platform/text.h"
 
 namespace dsk {
 

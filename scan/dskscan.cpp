@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "console.h"
+#include "platform/console.h"
 #include "disk_identity.h"
-#include "disk_services.h"
+#include "drives/disk_services.h"
 #include "entry_table.h"
 #include "list_updates.h"
-#include "text.h"
+#include "platform/text.h"
 
 using namespace dsk;
 

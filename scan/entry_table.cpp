@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "catalogue_lines.h"
-#include "disk_services.h"
-#include "text.h"
+#include "catalogue/catalogue_lines.h"
+#include "drives/disk_services.h"
+#include "platform/text.h"
 
 namespace dsk {
 

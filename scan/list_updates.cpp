@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "catalogue_lines.h"
-#include "console.h"
-#include "list_rewrite.h"
+#include "catalogue/catalogue_lines.h"
+#include "catalogue/list_names.h"
+#include "platform/console.h"
+#include "catalogue/list_rewrite.h"
 
 namespace dsk {
 

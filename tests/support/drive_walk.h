@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "disk_services.h"
+#include "drives/disk_services.h"
 
 namespace dsktest {
 

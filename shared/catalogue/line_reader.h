@@ -1,0 +1,85 @@
+// Reads a catalogue list one line at a time, in large blocks.
+//
+// A line is the text up to a line feed.  Carriage returns are dropped, a
+// Ctrl-Z ends the list (a Ctrl-Z at the start of a line ends it before that
+// line), a line of any length is read whole, and a last line without a line
+// end is a line like the others.  A NUL byte is a byte like any other.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_layer.h"
+
+namespace dsk {
+
+class list_writer;
+
+struct list_line {
+    std::string_view text;  // the line without its line end, carriage returns dropped
+    std::string_view raw;   // its bytes as they stand in the file, line end included
+    bool canonical;         // raw is exactly text followed by carriage return and line feed
+};
+
+class line_reader {
+public:
+    static constexpr std::size_t default_block = 256 * 1024;
+
+    // `name` is the list's name for the message when a read fails.  The
+    // file is read `block` bytes at a time (more for a longer line).
+    line_reader(file_handle file, std::string_view name, std::size_t block = default_block);
+
+    // The next line, or null at the end of the list.  What it points to stays
+    // valid until the next call.  A read error ends the program through
+    // `fatal`: a list is never taken as shorter than it is.
+    const list_line* next() {
+        // The usual case inline, as it runs once for every line of a list:
+        // a whole line in the buffer, which holds no carriage return other
+        // than those of CR LF line ends.
+        if (!stray_cr_ && next_feed_ < line_feeds_.size()) {
+            char* base = buf_.get();
+            std::size_t start = begin_;
+            std::size_t stop = line_feeds_[next_feed_++];
+            bool crlf = stop > start && base[stop - 1] == '\r';
+            begin_ = stop + 1;
+            line_.raw = std::string_view(base + start, begin_ - start);
+            line_.text = std::string_view(base + start, stop - start - crlf);
+            line_.canonical = crlf;
+            return &line_;
+        }
+        return next_line();
+    }
+
+    // A writer that copies lines straight out of this reader's buffer; it is
+    // told to write them out before the buffer is reused.
+    void feed(list_writer* writer) { sink_ = writer; }
+
+    bool close() { return file_.close(); }
+
+private:
+    const list_line* next_line();
+    void refill();
+    std::size_t next_carriage_return(std::size_t from);
+
+    file_handle file_;
+    std::string name_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t capacity_;
+    std::size_t begin_ = 0;     // start of the unread part
+    std::size_t end_ = 0;       // end of the data in the buffer
+    std::size_t next_cr_ = 0;   // a carriage return at or after begin_, or end_
+    bool cr_known_ = false;
+    bool at_end_ = false;       // nothing more comes from the file
+    bool stray_cr_ = true;      // a carriage return may stand elsewhere than before a line feed
+    std::vector<std::size_t> line_feeds_;  // where the line feeds of the buffer stand
+    std::size_t next_feed_ = 0;            // the first of them at or after begin_
+    std::string scratch_;       // a line whose carriage returns had to be taken out
+    list_line line_{};
+    list_writer* sink_ = nullptr;
+};
+
+}  // namespace dsk

@@ -1,0 +1,83 @@
+// Writes a list, the index or a report, one line at a time, in large blocks.
+//
+// Every line goes out with carriage return and line feed (a bare line feed on
+// the console).  Lines copied from a list that already end that way are not
+// copied into the buffer at all: consecutive ones are written in one piece
+// straight out of the reader's buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/file_layer.h"
+#include "catalogue/line_reader.h"
+
+namespace dsk {
+
+enum class line_end { crlf, lf };
+
+class list_writer {
+public:
+    explicit list_writer(file_handle file, line_end end = line_end::crlf);
+
+    // Writes the text and a line end.  False once any write has failed.
+    bool write_line(std::string_view text) {
+        // Inline for the usual case, a line that fits the buffer.
+        if (run_size_ == 0 && !failed_ && text.size() + 2 <= buffer_size - used_) {
+            char* at = buf_.get() + used_;
+            std::memcpy(at, text.data(), text.size());
+            at += text.size();
+            if (end_ == line_end::crlf) *at++ = '\r';
+            *at++ = '\n';
+            used_ = static_cast<std::size_t>(at - buf_.get());
+            return true;
+        }
+        return put_line(text);
+    }
+    // Writes a line read from a list, exactly as read, with the line end.
+    bool copy_line(const list_line& line) {
+        // Inline for the usual case, a line that directly follows the run
+        // of lines already copied.
+        if (run_size_ > 0 && line.canonical && !failed_ && run_ + run_size_ == line.raw.data()) {
+            run_size_ += line.raw.size();
+            return true;
+        }
+        return start_run(line);
+    }
+    // Writes out the lines copied from the reader's buffer so far.
+    bool flush_run();
+    // Writes out everything held back.
+    bool flush();
+    // Writes out everything, forces it onto stable storage when `sync` is
+    // set, and closes the file.  False when any of it failed.
+    bool close(bool sync);
+    // For a file that will be closed with `sync` (a list's temporary file):
+    // has the file system start writing the content out while it is still
+    // being written, so that the close waits only for its last part.
+    void write_back_early() { write_back_early_ = true; }
+
+    bool failed() const { return failed_; }
+
+private:
+    static constexpr std::size_t buffer_size = 128 * 1024;
+
+    bool put_line(std::string_view text);
+    void note_written(std::size_t n);
+    bool start_run(const list_line& line);
+    bool put(const char* data, std::size_t n);
+    bool flush_buffer();
+
+    file_handle file_;
+    line_end end_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t used_ = 0;
+    const char* run_ = nullptr;  // lines copied from the reader, not yet written
+    std::size_t run_size_ = 0;
+    std::size_t unsynced_ = 0;   // written since writing out was last started
+    bool write_back_early_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace dsk

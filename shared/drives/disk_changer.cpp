@@ -1,0 +1,54 @@
+#include "drives/disk_changer.h"
+
+#include <array>
+#include <fstream>
+
+#include "platform/text.h"
+
+namespace dsk {
+
+namespace {
+
+// Where each drive's changer stands: which list, and how many of its
+// images have been taken out.
+struct changer_position {
+    std::string list;
+    std::size_t taken_out = 0;
+};
+std::array<changer_position, 26> positions;
+
+changer_position& position_of(char letter, const std::string& list_path) {
+    changer_position& p = positions[static_cast<std::size_t>(upper_char(letter) - 'A')];
+    if (p.list != list_path) p = {list_path, 0};
+    return p;
+}
+
+}  // namespace
+
+std::vector<std::string> changer_images(const std::string& list_path) {
+    std::vector<std::string> images;
+    std::ifstream in(list_path, std::ios::binary);
+    std::size_t slash = list_path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : list_path.substr(0, slash + 1);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+        images.push_back(line[0] == '/' ? line : folder + line);
+    }
+    return images;
+}
+
+std::string changer_current(char letter, const std::string& list_path) {
+    if (!is_letter(letter)) return {};
+    std::vector<std::string> images = changer_images(list_path);
+    std::size_t taken = position_of(letter, list_path).taken_out;
+    return taken < images.size() ? images[taken] : std::string();
+}
+
+void changer_take_out(char letter, const std::string& list_path) {
+    if (!is_letter(letter)) return;
+    ++position_of(letter, list_path).taken_out;
+}
+
+}  // namespace dsk

@@ -1,0 +1,332 @@
+#include "drives/fat_volume.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+#include "drives/partition_table.h"
+
+namespace dsk {
+
+namespace {
+
+constexpr std::size_t entry_bytes = 32;
+// A directory holds at most 65536 entries; the reader reads no more.
+constexpr std::size_t directory_limit = 65536 * entry_bytes;
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+bool power_of_two(std::uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+bool is_long_name(std::uint8_t attributes) { return (attributes & 0x3F) == 0x0F; }
+
+// One part of a stored name, its padding blanks dropped.  A control
+// character in a name would break a catalogue line, so it reads as "_".
+std::string name_part(const std::uint8_t* p, std::size_t n) {
+    while (n > 0 && p[n - 1] == ' ') --n;
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += (p[i] < 0x20 || p[i] == 0x7F) ? '_' : static_cast<char>(p[i]);
+    return out;
+}
+
+std::uint32_t entry_cluster(const std::uint8_t* e, int fat_bits) {
+    std::uint32_t high = fat_bits == 32 ? le16(e + 20) : 0;
+    return (high << 16) | le16(e + 26);
+}
+
+// The volume's file reader: follows the cluster chain for `size` bytes.
+class fat_file : public drive_file {
+public:
+    fat_file(std::shared_ptr<fat_volume> volume, const fat_entry& entry)
+        : volume_(std::move(volume)), cluster_(entry.cluster), remaining_(entry.size) {}
+
+    long read(char* buf, std::size_t n) override {
+        if (remaining_ == 0 || n == 0) return 0;
+        if (!volume_->valid_cluster(cluster_)) return -1;
+        std::size_t chunk = std::min<std::size_t>({n, remaining_, volume_->cluster_bytes() - offset_});
+        if (!volume_->read_bytes(volume_->cluster_offset(cluster_) + offset_, buf, chunk)) return -1;
+        offset_ += static_cast<std::uint32_t>(chunk);
+        remaining_ -= static_cast<std::uint32_t>(chunk);
+        if (offset_ == volume_->cluster_bytes()) {
+            offset_ = 0;
+            // A chain longer than the volume has clusters is a loop.
+            cluster_ = ++steps_ < volume_->cluster_count() ? volume_->next_cluster(cluster_) : 0;
+        }
+        return static_cast<long>(chunk);
+    }
+
+private:
+    std::shared_ptr<fat_volume> volume_;
+    std::uint32_t cluster_;
+    std::uint32_t remaining_;
+    std::uint32_t offset_ = 0;
+    std::uint32_t steps_ = 0;
+};
+
+std::uint64_t device_or_file_size(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return 0;
+    if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    return end > 0 ? static_cast<std::uint64_t>(end) : 0;
+}
+
+}  // namespace
+
+std::shared_ptr<fat_volume> fat_volume::open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::shared_ptr<fat_volume> volume(new fat_volume());
+    volume->file_ = file_handle(fd);
+    volume->image_bytes_ = device_or_file_size(fd);
+
+    // A bare volume first; else the first FAT partition that holds one.
+    if (volume->mount(0, volume->image_bytes_)) return volume;
+    std::uint8_t sector[512];
+    if (!volume->read_bytes(0, sector, sizeof sector)) return nullptr;
+    for (const partition& p : fat_partitions(sector))
+        if (volume->mount(p.first_byte, p.length)) return volume;
+    return nullptr;
+}
+
+bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length) {
+    if (first_byte >= image_bytes_) return false;
+    start_ = first_byte;
+    end_ = first_byte + std::min(length, image_bytes_ - first_byte);
+    fat_blocks_ = {};
+    last_block_ = nullptr;
+
+    std::uint8_t b[512];
+    if (!read_bytes(0, b, sizeof b)) return false;
+    const std::uint32_t bps = le16(b + 11), spc = b[13], reserved = le16(b + 14), fats = b[16];
+    const std::uint32_t root_entries = le16(b + 17);
+    const std::uint32_t total = le16(b + 19) ? le16(b + 19) : le32(b + 32);
+    const bool fat32_layout = le16(b + 22) == 0;
+    const std::uint32_t fat_sectors = fat32_layout ? le32(b + 36) : le16(b + 22);
+    if (bps < 512 || bps > 4096 || !power_of_two(bps)) return false;
+    if (!power_of_two(spc) || spc > 128 || reserved == 0 || fats == 0 || total == 0 || fat_sectors == 0)
+        return false;
+    if (fat32_layout != (root_entries == 0)) return false;
+
+    const std::uint64_t root_sectors = (std::uint64_t{root_entries} * entry_bytes + bps - 1) / bps;
+    const std::uint64_t data_sector = reserved + std::uint64_t{fats} * fat_sectors + root_sectors;
+    if (data_sector >= total) return false;
+    // The boot sector's figures must describe a volume that starts in the
+    // image: the file system's tables at least have to be there.
+    if (data_sector * bps > end_ - start_) return false;
+
+    std::uint64_t clusters = (total - data_sector) / spc;
+    const std::uint64_t fat_bytes = std::uint64_t{fat_sectors} * bps;
+    if (fat32_layout) fat_bits_ = 32;
+    else fat_bits_ = clusters < 4085 ? 12 : 16;
+    // A FAT too small for the clusters limits them to what it can number,
+    const std::uint64_t numbered = fat_bits_ == 12 ? fat_bytes * 2 / 3 : fat_bytes / (fat_bits_ / 8);
+    if (numbered < 3) return false;
+    // and so does the largest cluster number that is not an end mark.
+    const std::uint64_t most = fat_bits_ == 12 ? 0xFF4 : fat_bits_ == 16 ? 0xFFF4 : 0x0FFFFFF5;
+    clusters = std::min({clusters, numbered - 2, most});
+    if (clusters == 0) return false;
+
+    sector_bytes_ = bps;
+    cluster_bytes_ = bps * spc;
+    cluster_count_ = static_cast<std::uint32_t>(clusters);
+    fat_start_ = std::uint64_t{reserved} * bps;
+    fat_length_ = fat_bytes;
+    root_start_ = fat_start_ + std::uint64_t{fats} * fat_bytes;
+    root_entries_ = root_entries;
+    data_start_ = data_sector * bps;
+    root_cluster_ = fat32_layout ? le32(b + 44) & 0x0FFFFFFF : 0;
+    if (fat32_layout && !valid_cluster(root_cluster_)) return false;
+    directory_budget_ = 4 * (end_ - start_) + (4u << 20);
+    return true;
+}
+
+bool fat_volume::read_bytes(std::uint64_t offset, void* buf, std::size_t n) {
+    const std::uint64_t volume_bytes = end_ - start_;
+    if (offset > volume_bytes || n > volume_bytes - offset) return false;
+    auto* out = static_cast<char*>(buf);
+    std::uint64_t at = start_ + offset;
+    while (n > 0) {
+        ssize_t got = ::pread(file_.fd(), out, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        at += static_cast<std::uint64_t>(got);
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+const fat_volume::fat_block* fat_volume::fat_block_at(std::uint64_t block) {
+    if (last_block_ && last_block_->index == block) return last_block_;
+    for (fat_block& b : fat_blocks_)
+        if (b.index == block) return last_block_ = &b;
+    fat_block& b = fat_blocks_[next_victim_];
+    next_victim_ = (next_victim_ + 1) % fat_blocks_.size();
+    b.index = block;
+    const std::uint64_t first = block * fat_block_bytes;
+    b.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fat_block_bytes, fat_length_ - first)));
+    // A FAT cut off by the end of the image: its entries cannot be read.
+    if (!read_bytes(fat_start_ + first, b.bytes.data(), b.bytes.size())) b.bytes.clear();
+    return last_block_ = &b;
+}
+
+// The FAT's entry for a cluster, or UINT32_MAX when it cannot be read.
+std::uint32_t fat_volume::fat_value(std::uint32_t cluster) {
+    const unsigned width = fat_bits_ == 12 ? 2 : fat_bits_ / 8;
+    const std::uint64_t at = fat_bits_ == 12 ? cluster + cluster / 2 : std::uint64_t{cluster} * width;
+    if (at + width > fat_length_) return UINT32_MAX;
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < width; ++i) {
+        // A FAT12 entry may straddle two blocks, so each byte finds its own.
+        const std::uint64_t byte = at + i;
+        const fat_block* b = fat_block_at(byte / fat_block_bytes);
+        const std::size_t offset = static_cast<std::size_t>(byte % fat_block_bytes);
+        if (offset >= b->bytes.size()) return UINT32_MAX;
+        v |= std::uint32_t{b->bytes[offset]} << (8 * i);
+    }
+    if (fat_bits_ == 12) return (cluster & 1) ? v >> 4 : v & 0xFFF;
+    if (fat_bits_ == 32) return v & 0x0FFFFFFF;
+    return v;
+}
+
+std::uint32_t fat_volume::next_cluster(std::uint32_t cluster) {
+    std::uint32_t next = fat_value(cluster);
+    return valid_cluster(next) ? next : 0;
+}
+
+std::uint64_t fat_volume::free_bytes() {
+    std::uint64_t free = 0;
+    const std::uint32_t end = cluster_count_ + 2;
+    if (fat_bits_ == 12) {
+        for (std::uint32_t c = 2; c < end; ++c)
+            if (fat_value(c) == 0) ++free;
+        return free * cluster_bytes_;
+    }
+    // FAT16 and FAT32 entries never straddle a block: count block by block.
+    const unsigned width = fat_bits_ / 8;
+    const std::uint32_t per_block = fat_block_bytes / width;
+    for (std::uint32_t c = 2; c < end;) {
+        const fat_block* b = fat_block_at(c / per_block);
+        const std::uint32_t block_end = std::min<std::uint32_t>(end, (c / per_block + 1) * per_block);
+        for (; c < block_end; ++c) {
+            const std::size_t at = std::size_t{c % per_block} * width;
+            if (at + width > b->bytes.size()) continue;  // cut off: not counted
+            const std::uint8_t* p = b->bytes.data() + at;
+            const std::uint32_t v = width == 2 ? le16(p) : le32(p) & 0x0FFFFFFF;
+            if (v == 0) ++free;
+        }
+    }
+    return free * cluster_bytes_;
+}
+
+bool fat_volume::read_directory(std::uint32_t directory, std::vector<std::uint8_t>& raw) {
+    raw.clear();
+    read_directory_bytes(directory, raw);
+    directory_budget_ -= std::min<std::uint64_t>(directory_budget_, raw.size());
+    return !raw.empty();
+}
+
+void fat_volume::read_directory_bytes(std::uint32_t directory, std::vector<std::uint8_t>& raw) {
+    const std::uint64_t limit = std::min<std::uint64_t>(directory_limit, directory_budget_);
+    if (directory == root && fat_bits_ != 32) {
+        // The fixed root of FAT12 and FAT16, read sector by sector so that a
+        // cut-off image still gives the entries it holds.
+        const std::uint64_t bytes = std::uint64_t{root_entries_} * entry_bytes;
+        for (std::uint64_t done = 0; done < bytes && done < limit; done += sector_bytes_) {
+            std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sector_bytes_, bytes - done));
+            raw.resize(static_cast<std::size_t>(done) + n);
+            if (!read_bytes(root_start_ + done, raw.data() + done, n)) {
+                raw.resize(static_cast<std::size_t>(done));
+                break;
+            }
+        }
+        return;
+    }
+    std::uint32_t cluster = directory == root ? root_cluster_ : directory;
+    if (!valid_cluster(cluster)) return;
+    // A chain that comes back to a cluster it has passed is cut there.
+    std::unordered_set<std::uint32_t> visited;
+    while (cluster != 0 && raw.size() < limit && visited.insert(cluster).second) {
+        std::size_t at = raw.size();
+        raw.resize(at + cluster_bytes_);
+        if (!read_bytes(cluster_offset(cluster), raw.data() + at, cluster_bytes_)) {
+            raw.resize(at);
+            break;
+        }
+        // A directory ends at its first unused entry; no need to read on.
+        bool ended = false;
+        for (std::size_t e = at; e < raw.size(); e += entry_bytes)
+            if (raw[e] == 0) ended = true;
+        if (ended) break;
+        cluster = next_cluster(cluster);
+    }
+}
+
+// True when the directory that starts at `cluster` names `directory` as its
+// parent in its ".." entry.  This is what keeps a damaged or hostile image
+// from presenting a directory inside itself or under two parents.
+bool fat_volume::is_child_of(std::uint32_t cluster, std::uint32_t directory) {
+    if (!valid_cluster(cluster) || (fat_bits_ == 32 && cluster == root_cluster_)) return false;
+    std::uint8_t e[2 * entry_bytes];
+    if (!read_bytes(cluster_offset(cluster), e, sizeof e)) return false;
+    const std::uint8_t* dotdot = e + entry_bytes;
+    if (std::memcmp(dotdot, "..         ", 11) != 0 || !(dotdot[11] & attr_directory)) return false;
+    std::uint32_t parent = entry_cluster(dotdot, fat_bits_);
+    if (directory == root) return parent == 0 || (fat_bits_ == 32 && parent == root_cluster_);
+    return parent == directory;
+}
+
+bool fat_volume::list(std::uint32_t directory, std::vector<fat_entry>& out) {
+    out.clear();
+    std::vector<std::uint8_t> raw;
+    if (!read_directory(directory, raw)) return false;
+    std::unordered_set<std::uint32_t> subdirectories;
+    for (std::size_t at = 0; at + entry_bytes <= raw.size(); at += entry_bytes) {
+        const std::uint8_t* e = raw.data() + at;
+        if (e[0] == 0) break;  // the end mark
+        if (e[0] == 0xE5 || is_long_name(e[11])) continue;
+        std::uint8_t stored[8];
+        std::memcpy(stored, e, 8);
+        if (stored[0] == 0x05) stored[0] = 0xE5;  // a name that begins with E5h
+        fat_entry entry;
+        entry.name = name_part(stored, 8);
+        std::string ext = name_part(e + 8, 3);
+        if (!ext.empty()) entry.name += "." + ext;
+        entry.attributes = e[11] & 0x3F;
+        entry.size = le32(e + 28);
+        entry.cluster = entry_cluster(e, fat_bits_);
+        bool dots = entry.name == "." || entry.name == "..";
+        if ((entry.attributes & attr_directory) && !(entry.attributes & attr_volume_label) && !dots) {
+            // Each subdirectory once, and only where its ".." says it is.
+            if (!is_child_of(entry.cluster, directory) || !subdirectories.insert(entry.cluster).second)
+                continue;
+        }
+        out.push_back(std::move(entry));
+    }
+    return true;
+}
+
+std::optional<std::string> fat_volume::label() {
+    std::vector<std::uint8_t> raw;
+    if (!read_directory(root, raw)) return std::nullopt;
+    for (std::size_t at = 0; at + entry_bytes <= raw.size(); at += entry_bytes) {
+        const std::uint8_t* e = raw.data() + at;
+        if (e[0] == 0) break;
+        if (e[0] == 0xE5 || is_long_name(e[11])) continue;
+        if (e[11] & attr_volume_label) return std::string(reinterpret_cast<const char*>(e), 11);
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<drive_file> fat_volume::open_file(const fat_entry& entry) {
+    return std::make_unique<fat_file>(shared_from_this(), entry);
+}
+
+}  // namespace dsk

@@ -1,0 +1,61 @@
+#include "platform/console.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace dsk {
+
+void banner(std::initializer_list<std::string_view> lines) {
+    for (std::string_view line : lines) notice(line);
+}
+
+void notice(std::string_view text) {
+    std::fflush(stdout);  // keep the screen in the order things happened
+    std::fprintf(stderr, "\t%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void say(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void print(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(stdout, format, args);
+    va_end(args);
+}
+
+void say_on_error_stream(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+std::optional<std::string> read_reply() {
+    std::fflush(stdout);
+    std::string reply;
+    bool got_any = false;
+    for (int c; (c = std::getchar()) != EOF;) {
+        got_any = true;
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        if (reply.size() < reply_limit) reply += static_cast<char>(c);
+    }
+    if (!got_any) return std::nullopt;
+    return reply;
+}
+
+void fatal(std::string_view message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::exit(1);
+}
+
+void report_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+void check_standard_output() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::clearerr(stdout);
+        fatal("ERROR writing standard output.");
+    }
+}
+
+}  // namespace dsk
