@@ -1,8 +1,8 @@
 #include "drives/disk_changer.h"
 
 #include <array>
-#include <fstream>
 
+#include "platform/host_files.h"
 #include "platform/text.h"
 
 namespace dsk {
@@ -17,6 +17,10 @@ struct changer_position {
 };
 std::array<changer_position, 26> positions;
 
+// A changer list names images, one a line: a few megabytes are more than
+// any collection needs, and a larger file is read no further.
+constexpr std::size_t changer_list_limit = 4 << 20;
+
 changer_position& position_of(char letter, const std::string& list_path) {
     changer_position& p = positions[static_cast<std::size_t>(upper_char(letter) - 'A')];
     if (p.list != list_path) p = {list_path, 0};
@@ -27,11 +31,14 @@ changer_position& position_of(char letter, const std::string& list_path) {
 
 std::vector<std::string> changer_images(const std::string& list_path) {
     std::vector<std::string> images;
-    std::ifstream in(list_path, std::ios::binary);
     std::size_t slash = list_path.rfind('/');
     std::string folder = slash == std::string::npos ? "" : list_path.substr(0, slash + 1);
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string text = read_small_file(list_path, changer_list_limit).value_or("");
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
         images.push_back(line[0] == '/' ? line : folder + line);

@@ -1,8 +1,6 @@
 #include "drives/drive_table.h"
 
-#include <cstdlib>
-#include <sys/stat.h>
-
+#include "platform/host_files.h"
 #include "platform/text.h"
 
 namespace dsk {
@@ -11,24 +9,23 @@ std::string drive_path(char letter) {
     if (!is_letter(letter)) return {};
     char variable[] = "DSK_DRIVE_?";
     variable[10] = upper_char(letter);
-    const char* value = std::getenv(variable);
-    return value ? std::string(value) : std::string();
+    return environment_value(variable);
 }
 
 std::string drive_directory(char letter) {
     std::string path = drive_path(letter);
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    auto status = status_of(path);
+    if (!status || status->kind != file_kind::directory) return {};
     return path;
 }
 
 place_kind kind_of_place(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return place_kind::none;
-    if (S_ISDIR(st.st_mode)) return place_kind::directory;
+    auto status = status_of(path);
+    if (!status) return place_kind::none;
+    if (status->kind == file_kind::directory) return place_kind::directory;
     const bool m3u = path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".m3u");
-    if (S_ISREG(st.st_mode) && m3u) return place_kind::changer;
-    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return place_kind::image;
+    if (status->kind == file_kind::regular && m3u) return place_kind::changer;
+    if (status->kind == file_kind::regular || status->kind == file_kind::block_device) return place_kind::image;
     return place_kind::none;
 }
 

@@ -1,18 +1,109 @@
+// A read-only reader of FAT12, FAT16 and FAT32 file systems.
+// It trusts nothing in the image: every read is bounded by the volume, every
+// cluster number is checked, every chain is cut off after as many steps as
+// the volume has clusters, and a subdirectory counts only when its ".."
+// names the directory that lists it, so the tree can hold no loop.
 #include "drives/fat_volume.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
+#include "drives/dos_patterns.h"
 #include "drives/partition_table.h"
 
 namespace dsk {
 
 namespace {
+
+// One directory entry as stored.
+struct fat_entry {
+    std::string name;  // "NAME.EXT", no padding, the dot only with an extension
+    std::uint8_t attributes = 0;
+    std::uint32_t size = 0;
+    std::uint32_t cluster = 0;  // first cluster; 0 when none
+};
+
+class fat_volume : public volume, public std::enable_shared_from_this<fat_volume> {
+public:
+    // The directory reference of the root, for list_entries().
+    static constexpr std::uint32_t root = 0;
+
+    // Opens the file system on the image, bare or in a partition; none
+    // when it holds no FAT file system that makes sense.
+    static std::shared_ptr<fat_volume> open(std::shared_ptr<image_source> image);
+
+    // Free clusters (FAT entries of value 0) times the cluster size.
+    std::int64_t free_bytes() override;
+
+    // The root directory's volume-label entry, its 11 bytes as stored.
+    std::optional<std::string> label() override;
+
+    std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override;
+
+    // The entries of a directory (root, or the first cluster of a
+    // subdirectory), "." and ".." included; deleted and long-name entries
+    // are left out, and so are subdirectories that do not belong here.
+    // False when the directory itself cannot be read.
+    bool list_entries(std::uint32_t directory, std::vector<fat_entry>& out);
+
+    // Reads the n bytes at `offset` of the volume; false when any lies
+    // outside the image or cannot be read.
+    bool read_bytes(std::uint64_t offset, void* buf, std::size_t n);
+
+    // The place of a data cluster in the volume, and its size in bytes.
+    bool valid_cluster(std::uint32_t cluster) const { return cluster >= 2 && cluster < cluster_count_ + 2; }
+    std::uint64_t cluster_offset(std::uint32_t cluster) const {
+        return data_start_ + std::uint64_t{cluster - 2} * cluster_bytes_;
+    }
+    std::uint32_t cluster_bytes() const { return cluster_bytes_; }
+    std::uint32_t cluster_count() const { return cluster_count_; }
+    // The cluster after `cluster` in its chain, or 0 at the end of the chain
+    // and wherever the FAT holds something that is no cluster of the volume.
+    std::uint32_t next_cluster(std::uint32_t cluster);
+
+protected:
+    std::uint64_t root_place() override { return root; }
+    std::shared_ptr<const volume_listing> read_directory(std::uint64_t place, bool is_root) override;
+
+private:
+    fat_volume() = default;
+    bool mount(std::uint64_t first_byte, std::uint64_t length);
+    std::uint32_t fat_value(std::uint32_t cluster);
+    bool read_directory(std::uint32_t directory, std::vector<std::uint8_t>& raw);
+    void read_directory_bytes(std::uint32_t directory, std::vector<std::uint8_t>& raw);
+    bool is_child_of(std::uint32_t cluster, std::uint32_t directory);
+
+    std::shared_ptr<image_source> image_;
+    std::uint64_t image_bytes_ = 0;
+    std::uint64_t start_ = 0, end_ = 0;  // the volume within the image
+    int fat_bits_ = 0;
+    std::uint32_t sector_bytes_ = 0, cluster_bytes_ = 0, cluster_count_ = 0;
+    std::uint64_t fat_start_ = 0, fat_length_ = 0, root_start_ = 0, data_start_ = 0;  // in the volume
+    std::uint32_t root_entries_ = 0, root_cluster_ = 0;
+    // Directory bytes the volume may still read.  A walk reads each
+    // directory about once; a hostile image whose directories share one
+    // long chain could make it read far more, so the reads are capped at a
+    // few times the size of the volume.
+    std::uint64_t directory_budget_ = 0;
+
+    // A few blocks of the FAT, read as chains and counts need them.
+    struct fat_block {
+        std::uint64_t index = UINT64_MAX;
+        std::vector<std::uint8_t> bytes;
+    };
+    static constexpr std::size_t fat_block_bytes = 64 * 1024;
+    const fat_block* fat_block_at(std::uint64_t block);
+    std::array<fat_block, 4> fat_blocks_;
+    std::size_t next_victim_ = 0;
+    fat_block* last_block_ = nullptr;
+};
+
+
 
 constexpr std::size_t entry_bytes = 32;
 // A directory holds at most 65536 entries; the reader reads no more.
@@ -69,22 +160,12 @@ private:
     std::uint32_t steps_ = 0;
 };
 
-std::uint64_t device_or_file_size(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return 0;
-    if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
-    off_t end = ::lseek(fd, 0, SEEK_END);
-    return end > 0 ? static_cast<std::uint64_t>(end) : 0;
-}
-
 }  // namespace
 
-std::shared_ptr<fat_volume> fat_volume::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+std::shared_ptr<fat_volume> fat_volume::open(std::shared_ptr<image_source> image) {
     std::shared_ptr<fat_volume> volume(new fat_volume());
-    volume->file_ = file_handle(fd);
-    volume->image_bytes_ = device_or_file_size(fd);
+    volume->image_bytes_ = image->size();
+    volume->image_ = std::move(image);
 
     // A bare volume first; else the first FAT partition that holds one.
     if (volume->mount(0, volume->image_bytes_)) return volume;
@@ -150,17 +231,7 @@ bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length) {
 bool fat_volume::read_bytes(std::uint64_t offset, void* buf, std::size_t n) {
     const std::uint64_t volume_bytes = end_ - start_;
     if (offset > volume_bytes || n > volume_bytes - offset) return false;
-    auto* out = static_cast<char*>(buf);
-    std::uint64_t at = start_ + offset;
-    while (n > 0) {
-        ssize_t got = ::pread(file_.fd(), out, n, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        at += static_cast<std::uint64_t>(got);
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return image_->read(start_ + offset, buf, n);
 }
 
 const fat_volume::fat_block* fat_volume::fat_block_at(std::uint64_t block) {
@@ -201,13 +272,13 @@ std::uint32_t fat_volume::next_cluster(std::uint32_t cluster) {
     return valid_cluster(next) ? next : 0;
 }
 
-std::uint64_t fat_volume::free_bytes() {
+std::int64_t fat_volume::free_bytes() {
     std::uint64_t free = 0;
     const std::uint32_t end = cluster_count_ + 2;
     if (fat_bits_ == 12) {
         for (std::uint32_t c = 2; c < end; ++c)
             if (fat_value(c) == 0) ++free;
-        return free * cluster_bytes_;
+        return static_cast<std::int64_t>(free * cluster_bytes_);
     }
     // FAT16 and FAT32 entries never straddle a block: count block by block.
     const unsigned width = fat_bits_ / 8;
@@ -223,7 +294,7 @@ std::uint64_t fat_volume::free_bytes() {
             if (v == 0) ++free;
         }
     }
-    return free * cluster_bytes_;
+    return static_cast<std::int64_t>(free * cluster_bytes_);
 }
 
 bool fat_volume::read_directory(std::uint32_t directory, std::vector<std::uint8_t>& raw) {
@@ -283,7 +354,7 @@ bool fat_volume::is_child_of(std::uint32_t cluster, std::uint32_t directory) {
     return parent == directory;
 }
 
-bool fat_volume::list(std::uint32_t directory, std::vector<fat_entry>& out) {
+bool fat_volume::list_entries(std::uint32_t directory, std::vector<fat_entry>& out) {
     out.clear();
     std::vector<std::uint8_t> raw;
     if (!read_directory(directory, raw)) return false;
@@ -325,8 +396,27 @@ std::optional<std::string> fat_volume::label() {
     return std::nullopt;
 }
 
-std::unique_ptr<drive_file> fat_volume::open_file(const fat_entry& entry) {
-    return std::make_unique<fat_file>(shared_from_this(), entry);
+std::unique_ptr<drive_file> fat_volume::open_file(std::uint64_t, const volume_entry& entry) {
+    fat_entry stored{entry.name, entry.attributes, static_cast<std::uint32_t>(entry.size),
+                     static_cast<std::uint32_t>(entry.start)};
+    return std::make_unique<fat_file>(shared_from_this(), stored);
+}
+
+std::shared_ptr<const volume_listing> fat_volume::read_directory(std::uint64_t place, bool) {
+    std::vector<fat_entry> entries;
+    if (place > UINT32_MAX || !list_entries(static_cast<std::uint32_t>(place), entries)) return nullptr;
+    auto out = std::make_shared<volume_listing>();
+    out->reserve(entries.size());
+    for (fat_entry& e : entries) {
+        std::string fcb = fcb_form(e.name);
+        out->push_back({std::move(e.name), std::move(fcb), e.attributes, e.size, e.cluster});
+    }
+    return out;
+}
+
+std::shared_ptr<volume> open_fat_volume(std::shared_ptr<image_source> image) {
+    if (!image) return nullptr;
+    return fat_volume::open(std::move(image));
 }
 
 }  // namespace dsk

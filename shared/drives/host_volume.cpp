@@ -1,146 +1,169 @@
 #include "drives/host_volume.h"
 
 #include <algorithm>
-#include <climits>
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
-#include "drives/disk_services.h"
 #include "drives/dos_names.h"
-#include "platform/file_layer.h"
+#include "drives/dos_patterns.h"
+#include "platform/host_directories.h"
+#include "platform/host_files.h"
 
 namespace dsk {
 
 namespace {
 
-struct dir_closer {
-    void operator()(DIR* d) const { ::closedir(d); }
+// Which directory of the host a directory is.
+struct host_identity {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const host_identity&) const = default;
 };
 
-// What an entry is after links are followed; false when it does not count.
-bool entry_kind(int dir_fd, const dirent* d, host_entry& entry) {
-    struct stat st {};
-    bool directory = d->d_type == DT_DIR;
-    if (d->d_type == DT_UNKNOWN) {
-        if (::fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        directory = S_ISDIR(st.st_mode);
-    } else if (d->d_type != DT_DIR && d->d_type != DT_REG && d->d_type != DT_LNK) {
-        return false;
+// A directory of the tree: its host path, the identities of it and its
+// ancestors, and how it stood when it was last read.
+struct host_location {
+    std::string path;
+    std::vector<host_identity> lineage;
+    std::optional<file_status> read_as;
+};
+
+class host_file : public drive_file {
+public:
+    explicit host_file(file_handle h) : h_(std::move(h)) {}
+    long read(char* buf, std::size_t n) override { return h_.read(buf, n); }
+
+private:
+    file_handle h_;
+};
+
+class host_volume : public volume {
+public:
+    host_volume(std::string path, const file_status& status) : root_(std::move(path)) {
+        forget_places();
+        locations_[0].lineage = {{status.device, status.inode}};
     }
-    if (directory) {
-        if (::fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return false;
-        entry.attributes = attr_directory;
-        entry.device = st.st_dev;
-        entry.inode = st.st_ino;
-    } else {
-        // A file, or a link: it counts when it leads to a file.
-        if (::fstatat(dir_fd, d->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
-        entry.size = static_cast<std::uint64_t>(st.st_size);
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) entry.attributes = attr_read_only;
+
+    std::int64_t free_bytes() override { return free_bytes_at(root_); }
+
+    std::optional<std::string> label() override {
+        auto label = file_system_label_at(root_);
+        if (!label || label->empty()) return std::nullopt;
+        label->resize(11, ' ');
+        return label;
     }
-    if (d->d_name[0] == '.') entry.attributes |= attr_hidden;
-    entry.host_name = d->d_name;
-    return true;
-}
 
-}  // namespace
-
-bool list_host_directory(const std::string& path, bool with_dots, std::vector<host_entry>& out) {
-    out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::unique_ptr<DIR, dir_closer> dir(::fdopendir(fd));
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    while (const dirent* d = ::readdir(dir.get())) {
-        std::string_view name = d->d_name;
-        if (name == "." || name == "..") continue;
-        host_entry entry;
-        if (entry_kind(fd, d, entry)) out.push_back(std::move(entry));
-    }
-    std::sort(out.begin(), out.end(),
-              [](const host_entry& a, const host_entry& b) { return a.host_name < b.host_name; });
-
-    std::vector<std::string> names;
-    names.reserve(out.size());
-    for (const host_entry& e : out) names.push_back(e.host_name);
-    std::vector<std::string> dos = assign_dos_names(names);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i].dos_name = std::move(dos[i]);
-
-    if (with_dots) {
-        host_entry dot{".", ".", attr_directory, 0, 0, 0}, dotdot{"..", "..", attr_directory, 0, 0, 0};
-        out.insert(out.begin(), {dot, dotdot});
-    }
-    return true;
-}
-
-std::int64_t host_free_bytes(const std::string& path) {
-    struct statvfs vfs {};
-    if (::statvfs(path.c_str(), &vfs) != 0) return -1;
-    unsigned __int128 bytes = static_cast<unsigned __int128>(vfs.f_bavail) * vfs.f_frsize;
-    return bytes > INT64_MAX ? INT64_MAX : static_cast<std::int64_t>(bytes);
-}
-
-namespace {
-
-std::optional<std::string> eleven_bytes(std::string label) {
-    if (label.empty()) return std::nullopt;
-    label.resize(11, ' ');
-    return label;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The label as udev lists it under /dev/disk/by-label, for the device that
-// holds the file system; the names there escape bytes as \xNN.
-std::optional<std::string> label_by_device(dev_t device) {
-    std::unique_ptr<DIR, dir_closer> dir(::opendir("/dev/disk/by-label"));
-    if (!dir) return std::nullopt;
-    while (const dirent* d = ::readdir(dir.get())) {
-        if (d->d_name[0] == '.') continue;
-        struct stat st {};
-        std::string link = std::string("/dev/disk/by-label/") + d->d_name;
-        if (::stat(link.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != device) continue;
-        std::string label, name = d->d_name;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            int high = i + 3 < name.size() ? hex_digit(name[i + 2]) : -1;
-            int low = i + 3 < name.size() ? hex_digit(name[i + 3]) : -1;
-            if (name.compare(i, 2, "\\x") == 0 && high >= 0 && low >= 0) {
-                label += static_cast<char>(high * 16 + low);
-                i += 3;
-            } else {
-                label += name[i];
-            }
+    std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override {
+        if (directory >= locations_.size()) return nullptr;
+        const host_location& where = locations_[directory];
+        std::vector<host_entry> entries;
+        if (!list_entries(where, directory == 0, entries)) return nullptr;
+        for (const host_entry& e : entries) {
+            if (e.listed.name != entry.name || e.listed.attributes & attr_directory) continue;
+            auto file = open_read_only(where.path + "/" + e.host_name);
+            if (!file) return nullptr;
+            return std::make_unique<host_file>(std::move(*file));
         }
-        return eleven_bytes(label);
+        return nullptr;
     }
-    return std::nullopt;
-}
+
+protected:
+    std::uint64_t root_place() override { return 0; }
+
+    std::shared_ptr<const volume_listing> read_directory(std::uint64_t place, bool root) override {
+        if (place >= locations_.size()) return nullptr;
+        host_location& where = locations_[place];
+        where.read_as = status_of(where.path);
+        std::vector<host_entry> entries;
+        if (!where.read_as || !list_entries(where, root, entries)) return nullptr;
+        auto out = std::make_shared<volume_listing>();
+        out->reserve(entries.size());
+        children_.clear();
+        for (host_entry& e : entries) {
+            if (e.listed.attributes & attr_directory) children_.push_back({e.listed.name, e.host_name, e.identity});
+            out->push_back(std::move(e.listed));
+        }
+        return out;
+    }
+
+    std::uint64_t place_of(std::uint64_t parent, const volume_entry& directory) override {
+        for (const child& c : children_) {
+            if (c.dos_name != directory.name) continue;
+            host_location location;
+            location.path = locations_[parent].path + "/" + c.host_name;
+            location.lineage = locations_[parent].lineage;
+            location.lineage.push_back(c.identity);
+            locations_.push_back(std::move(location));
+            return locations_.size() - 1;
+        }
+        return 0;
+    }
+
+    bool may_have_changed(std::uint64_t place) override {
+        if (place >= locations_.size() || !locations_[place].read_as) return true;
+        auto now = status_of(locations_[place].path);
+        const file_status& then = *locations_[place].read_as;
+        return !now || !now->same_file(then) || now->modified_ns != then.modified_ns ||
+               now->changed_ns != then.changed_ns;
+    }
+
+    void forget_places() override {
+        locations_.assign(1, host_location{root_, locations_.empty() ? std::vector<host_identity>{}
+                                                                       : locations_[0].lineage,
+                                           std::nullopt});
+    }
+
+private:
+    struct host_entry {
+        volume_entry listed;
+        std::string host_name;
+        host_identity identity;
+    };
+    struct child {
+        std::string dos_name, host_name;
+        host_identity identity;
+    };
+
+    // The entries of a directory in ascending byte order of their host
+    // names under their MS-DOS names, "." and ".." first but in the root.
+    static bool list_entries(const host_location& where, bool root, std::vector<host_entry>& out) {
+        std::vector<directory_item> items;
+        if (!read_host_directory(where.path, items)) return false;
+        std::sort(items.begin(), items.end(),
+                  [](const directory_item& a, const directory_item& b) { return a.name < b.name; });
+        std::vector<std::string> names;
+        names.reserve(items.size());
+        for (const directory_item& i : items) names.push_back(i.name);
+        std::vector<std::string> dos = assign_dos_names(names);
+
+        out.clear();
+        if (!root) {
+            for (const char* dots : {".", ".."}) out.push_back({{dots, fcb_form(dots), attr_directory, 0, 0}, dots, {}});
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const directory_item& item = items[i];
+            const host_identity id{item.device, item.inode};
+            // A directory that is this one or one of its ancestors (through a
+            // bind mount) would lead a walk round in a circle: it is left out.
+            if (item.directory && item.inode != 0 &&
+                std::find(where.lineage.begin(), where.lineage.end(), id) != where.lineage.end())
+                continue;
+            std::uint8_t attributes = item.directory ? attr_directory : (item.read_only ? attr_read_only : 0);
+            if (item.name[0] == '.') attributes |= attr_hidden;
+            std::string fcb = fcb_form(dos[i]);
+            out.push_back({{std::move(dos[i]), std::move(fcb), attributes, item.size, 0}, item.name, id});
+        }
+        return true;
+    }
+
+    std::string root_;
+    std::vector<host_location> locations_;  // by place; the root is 0
+    std::vector<child> children_;           // the subdirectories of the directory read last
+};
 
 }  // namespace
 
-std::optional<std::string> host_volume_label(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    file_handle dir(fd);
-    // Most disk file systems tell their label to anyone who can open them.
-    char label[FSLABEL_MAX + 1] = {};
-    if (::ioctl(dir.fd(), FS_IOC_GETFSLABEL, label) == 0) return eleven_bytes(label);
-    struct stat st {};
-    if (::fstat(dir.fd(), &st) != 0) return std::nullopt;
-    return label_by_device(st.st_dev);
+std::shared_ptr<volume> open_host_volume(const std::string& path) {
+    auto status = status_of(path);
+    if (!status || status->kind != file_kind::directory) return nullptr;
+    return std::make_shared<host_volume>(path, *status);
 }
 
 }  // namespace dsk

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ public:
 
     // Reads up to n bytes; 0 at the end of the file, -1 on an error.
     long read(char* buf, std::size_t n);
+    // Reads exactly n bytes at `offset`; false when any of them cannot be read.
+    bool read_at(std::uint64_t offset, void* buf, std::size_t n);
+    // The bytes in the file, or in the device it is.
+    std::uint64_t length();
     // Writes all n bytes; false when any part cannot be written.
     bool write_all(const char* buf, std::size_t n);
     // Forces the written content onto stable storage.

@@ -1,0 +1,89 @@
+// One interface for every kind of volume a drive can hold: a host
+// directory tree, a FAT file system in an image or device, and whatever
+// kind comes next.  The drive layer's front (disk_services.cpp) knows only
+// this interface; each kind is one file that implements it, and
+// volume_kinds.cpp is the one place that tells which kind a medium holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "drives/disk_services.h"
+
+namespace dsk {
+
+// One entry of a directory, as a search reports it.
+struct volume_entry {
+    std::string name;  // the MS-DOS name
+    std::string fcb;   // the name as a pattern sees it (11 characters)
+    std::uint8_t attributes = 0;
+    std::uint64_t size = 0;
+    // Where the entry's content lies, in the volume's own terms (a first
+    // cluster, a first sector); for a directory, the place to list it by.
+    std::uint64_t start = 0;
+};
+using volume_listing = std::vector<volume_entry>;
+
+class volume {
+public:
+    virtual ~volume() = default;
+
+    // The entries of the directory that the names lead to from the root
+    // ("." and ".." included where the kind has them), and where it is;
+    // nothing when one of the names is no directory or one cannot be read.
+    struct found_directory {
+        std::uint64_t place = 0;
+        std::shared_ptr<const volume_listing> entries;
+    };
+    std::optional<found_directory> list(const std::vector<std::string>& names);
+
+    // The free bytes of the volume, or -1 when they cannot be told.
+    virtual std::int64_t free_bytes() = 0;
+    // The volume label, its 11 bytes, or nothing.
+    virtual std::optional<std::string> label() = 0;
+    // A file of the directory at `directory`, open for reading.
+    virtual std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) = 0;
+
+protected:
+    // Where the root is.
+    virtual std::uint64_t root_place() = 0;
+    // The entries of the directory at `place`; nothing when it cannot be read.
+    virtual std::shared_ptr<const volume_listing> read_directory(std::uint64_t place, bool root) = 0;
+    // Where a subdirectory listed in the directory at `parent` is.
+    virtual std::uint64_t place_of(std::uint64_t parent, const volume_entry& directory) {
+        (void)parent;
+        return directory.start;
+    }
+    // Whether the directory may have changed since it was last read (a host
+    // directory can; an image is read as it stood when it was opened).
+    virtual bool may_have_changed(std::uint64_t place) {
+        (void)place;
+        return false;
+    }
+    // The remembered places are about to be dropped.
+    virtual void forget_places() {}
+
+private:
+    std::shared_ptr<const volume_listing> listing_of(std::uint64_t place, const std::string& key);
+
+    // Subdirectories met in listings, by MS-DOS path in upper case, so that
+    // a walk does not read every parent again for each directory it enters.
+    std::unordered_map<std::string, std::uint64_t> places_;
+    // The directory listed last: the scanner searches each directory twice
+    // in a row (files, then subdirectories), and the second search takes
+    // this listing while the directory is unchanged.
+    std::string last_key_;
+    std::uint64_t last_place_ = 0;
+    std::shared_ptr<const volume_listing> last_listing_;
+};
+
+// The volume on a medium (a drive's directory, image file or device), told
+// from what the path names and what the file holds; nothing when it holds
+// no volume that can be read.
+std::shared_ptr<volume> open_volume(const std::string& medium);
+
+}  // namespace dsk

@@ -1,0 +1,64 @@
+// Every call that this system makes of the operating system goes through the
+// one table below: all of them stand in one place, and a test can put its
+// own function in place of any of them (to make a call fail, say).  The
+// portable POSIX calls are filled in by system_calls.cpp, the Linux-only ones
+// by linux_calls.cpp; nothing outside the platform layer calls the system.
+#pragma once
+
+#include <cstddef>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+
+namespace dsk {
+
+struct system_calls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*close)(int fd);
+    ssize_t (*read)(int fd, void* buf, std::size_t n);
+    ssize_t (*pread)(int fd, void* buf, std::size_t n, off_t offset);
+    ssize_t (*write)(int fd, const void* buf, std::size_t n);
+    int (*fsync)(int fd);
+    int (*stat)(const char* path, struct stat* st);
+    int (*lstat)(const char* path, struct stat* st);
+    int (*fstat)(int fd, struct stat* st);
+    int (*fstatat)(int dir_fd, const char* name, struct stat* st, int flags);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    ssize_t (*readlink)(const char* path, char* buf, std::size_t n);
+    int (*link)(const char* from, const char* to);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    DIR* (*fdopendir)(int fd);
+    struct dirent* (*readdir)(DIR* dir);
+    int (*closedir)(DIR* dir);
+    int (*statvfs)(const char* path, struct statvfs* vfs);
+    int (*flock)(int fd, int operation);
+    // Starts `argv[0]` (looked up on PATH) with `stdin_fd` as its standard input.
+    int (*spawn)(pid_t* pid, int stdin_fd, char* const argv[]);
+    pid_t (*waitpid)(pid_t pid, int* status, int options);
+
+    // Linux-only (linux_calls.cpp); each says what it does where the system
+    // has no such call.
+    // A rename that fails with EEXIST when `to` exists; EINVAL or ENOSYS
+    // where the file system cannot tell.
+    int (*rename_noreplace)(const char* from, const char* to);
+    // A pipe whose two ends are closed on exec.
+    int (*pipe_cloexec)(int fds[2]);
+    // Starts writing out a file's dirty pages without waiting; a hint.
+    int (*start_write_back)(int fd);
+    // The label of the file system that holds the open directory `fd`, into
+    // a buffer of `n` bytes, NUL-terminated.
+    int (*file_system_label)(int fd, char* buf, std::size_t n);
+};
+
+// The table in force.  Tests may change its entries; the programs never do.
+system_calls& os();
+
+// The table as the system gives it.
+const system_calls& real_system_calls();
+
+// The Linux-only entries, from linux_calls.cpp.
+void fill_linux_calls(system_calls& table);
+
+}  // namespace dsk
