@@ -145,10 +145,11 @@ TEST(ListCopy, KeptLinesComeBackExactlyWithCrLf) {
             for (char& ch : text) ch = static_cast<char>('A' + random() % 26);
             if (i % 11 == 0) text += std::string("\0z", 2);
             std::string stored = text;
-            if (inner_cr && i % 13 == 0 && !stored.empty()) stored.insert(stored.size() / 2, "\r");
+            if (inner_cr && i % 13 == 0 && !stored.empty())
+                stored = stored.substr(0, stored.size() / 2) + '\r' + stored.substr(stored.size() / 2);
             bool drop = i % 7 == 0;
-            text.insert(0, drop ? "D" : "K");
-            stored.insert(0, drop ? "D" : "K");
+            text = (drop ? "D" : "K") + text;
+            stored = (drop ? "D" : "K") + stored;
             content += stored + (i % 5 == 0 ? "\n" : "\r\n");
             if (!drop) kept.push_back(text);
         }

@@ -35,7 +35,11 @@ protected:
 
 std::string big_master() {
     std::string master;
-    for (int i = 0; i < 40000; ++i) master += "F" + std::to_string(100000 + i) + ".DAT       12 001/\r\n";
+    for (int i = 0; i < 40000; ++i) {
+        master += 'F';
+        master += std::to_string(100000 + i);
+        master += ".DAT       12 001/\r\n";
+    }
     return master;
 }
 
