@@ -12,6 +12,7 @@
 #include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
 #include "scratch.h"
+#include "text_diff.h"
 
 using namespace dsk;
 using dsktest::read_file;
@@ -108,7 +109,7 @@ TEST(LineReader, CarriageReturnOnTheLastByteOfABlock) {
     std::string content = first + "\r\n" + "b\r\n" + "c\rd\r\n" + "e\r\n";
     std::vector<std::string> expect = {first, "b", "cd", "e"};
     EXPECT_EQ(lines_of(content), expect);
-    EXPECT_TRUE(copy_list(content, [](std::string_view) { return true; }) == with_crlf(expect));
+    EXPECT_SAME_TEXT(copy_list(content, [](std::string_view) { return true; }), with_crlf(expect));
 }
 
 TEST(LineReader, CtrlZBeyondTheFirstBlockEndsTheList) {
@@ -157,7 +158,7 @@ TEST(ListCopy, KeptLinesComeBackExactlyWithCrLf) {
         kept.push_back("Klast without end");
         std::string copied = copy_list(content, [](std::string_view t) { return t[0] != 'D'; });
         EXPECT_EQ(copied.size(), with_crlf(kept).size()) << inner_cr;
-        EXPECT_TRUE(copied == with_crlf(kept)) << inner_cr;
+        EXPECT_SAME_TEXT(copied, with_crlf(kept)) << inner_cr;
     }
 }
 
@@ -165,7 +166,7 @@ TEST(ListCopy, ACanonicalListIsCopiedByteForByte) {
     std::string content;
     for (int i = 0; i < 30000; ++i)
         content += "FILE" + std::to_string(i) + ".txt       1234 " + std::to_string(100 + i % 900) + "/dir\r\n";
-    EXPECT_TRUE(copy_list(content, [](std::string_view) { return true; }) == content);
+    EXPECT_SAME_TEXT(copy_list(content, [](std::string_view) { return true; }), content);
 }
 
 TEST(ListWriter, FailedWritesAreReported) {

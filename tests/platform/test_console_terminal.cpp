@@ -16,6 +16,8 @@ struct prompt_case {
     const char* prompt;  // the last thing the program shows before it waits
 };
 
+void PrintTo(const prompt_case& c, std::ostream* os) { *os << c.program; }
+
 class AtATerminal : public testing::TestWithParam<prompt_case> {};
 
 TEST_P(AtATerminal, EndOfInputAtAPromptEndsItsLine) {
