@@ -2,29 +2,50 @@
 #   make demo   build, then catalogue the sample disks and show the index and the gaps
 #   make test   build, then run every test: plain, under the sanitizers, and the fuzzers
 #   make bench  build optimised, then time the programs against cat (by hand, not a test)
+# Each first installs the Debian packages it needs when run as root, and
+# otherwise names those that are missing.  Warnings are errors in every
+# build made here.
 
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD    ?= build
 SAN      ?= build-sanitize
 FUZZ     ?= build-fuzz
-PACKAGES := mtools dosfstools
 
-.PHONY: all deps build sanitize fuzz test demo bench clean
+# What building the programs and their tests needs.
+BUILD_PACKAGES := cmake g++ libgtest-dev
+# What the test suite needs besides: clang and its fuzzer runtime for the
+# fuzz targets, and the tools that make and read the disk images and
+# archives the tests use.
+TEST_PACKAGES  := clang libclang-rt-14-dev mtools dosfstools libdsk-utils genisoimage xorriso \
+                  libarchive-dev libarchive-tools p7zip-full zip xz-utils
+BENCH_PACKAGES := hyperfine
+
+.PHONY: all deps deps-build build quiet-build sanitize fuzz test demo bench clean
 
 all: build
 
-deps:
-	@scripts/install-deps.sh $(PACKAGES)
+deps-build:
+	@scripts/install-deps.sh $(BUILD_PACKAGES)
 
-build:
+deps: deps-build
+	@scripts/install-deps.sh $(TEST_PACKAGES)
+
+build: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSK_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-sanitize:
+# The same build with its output kept in $(BUILD)/build.log, shown only
+# when the build fails.
+quiet-build: deps-build
+	@mkdir -p $(BUILD)
+	@$(MAKE) --no-print-directory build >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+	@echo "Built the programs in $(BUILD)/bin (build output in $(BUILD)/build.log)."
+
+sanitize: deps-build
 	cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DDSK_SANITIZE=ON -DDSK_WERROR=ON >/dev/null
 	cmake --build $(SAN) -j $(JOBS)
 
-fuzz:
+fuzz: deps
 	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DDSK_FUZZ=ON -DDSK_TESTS=OFF -DDSK_WERROR=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS)
@@ -35,10 +56,11 @@ test: deps build sanitize fuzz
 	      ctest --output-on-failure -j $(JOBS)
 	scripts/run-fuzzers.sh $(FUZZ)
 
-demo: build
-	scripts/demo.sh $(BUILD)/bin
+demo: quiet-build
+	@scripts/demo.sh $(BUILD)/bin
 
-bench: deps build
+bench: deps-build build
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	bench/run.sh $(BUILD)/bin
 
 clean:

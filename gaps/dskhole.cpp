@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue_lines.h"
 #include "catalogue/list_names.h"
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/file_layer.h"
 #include "catalogue/line_reader.h"
@@ -72,9 +73,15 @@ void print_gaps(int columns) {
     if (columns > 1) say("\n");
 }
 
+const program_about about{
+    "dskhole", "1.1", DSK_VERSION, "",
+    "Shows on standard output the disk numbers from 000 to 999 that have no\n"
+    "line in DSKFREE.DSK in the current directory, in one column or in rows.\n"};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (auto status = standard_options(argc, argv, about)) return *status;
     report_broken_pipes();
     banner({"DSKHOLE Ver 1.1 10/29/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",

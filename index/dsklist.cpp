@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue_lines.h"
 #include "catalogue/list_names.h"
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/file_layer.h"
 #include "index_lines.h"
@@ -43,9 +44,16 @@ std::unique_ptr<output_target> ask_for_output() {
     }
 }
 
+const program_about about{
+    "dsklist", "1.2", DSK_VERSION, "",
+    "Writes an index of DSKMAST.DSK in the current directory: every file once,\n"
+    "with the numbers of the disks that hold it.  Asks for the output file\n"
+    "(DSKLIST.DSK by default; CON: for the screen, PRN: for the printer).\n"};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (auto status = standard_options(argc, argv, about)) return *status;
     report_broken_pipes();
     banner({"DSKLIST  Ver 1.2  11/2/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",

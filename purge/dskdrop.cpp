@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue_lines.h"
 #include "catalogue/list_names.h"
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "catalogue/list_rewrite.h"
 #include "platform/text.h"
@@ -59,9 +60,15 @@ void purge_master_list() {
     master.replace(master_base);
 }
 
+const program_about about{
+    "dskdrop", "1.1", DSK_VERSION, "",
+    "Removes every line of a disk number from DSKMAST.DSK and DSKFREE.DSK in\n"
+    "the current directory, disk after disk; Ctrl-C at a prompt quits.\n"};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (auto status = standard_options(argc, argv, about)) return *status;
     banner({"DSKDROP  Ver 1.1  11/3/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
             "Each list is rewritten whole; the previous one stays as .BAK.",

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "disk_identity.h"
 #include "drives/disk_services.h"
@@ -35,9 +36,16 @@ void scan_and_merge(char drive) {
     }
 }
 
+const program_about about{
+    "dskscan", "1.7", DSK_VERSION, "[DRIVE]",
+    "Catalogues the disk in a drive into DSKMAST.DSK and DSKFREE.DSK in the\n"
+    "current directory, then asks for the next drive; Ctrl-C at a prompt quits.\n"
+    "DRIVE is a letter whose place is set by DSK_DRIVE_A ... DSK_DRIVE_Z.\n"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto status = standard_options(argc, argv, about)) return *status;
     banner({"DSKSCAN  Ver 1.7  10/10/85",
             "Catalogues a disk into DSKMAST.DSK and DSKFREE.DSK; Ctrl-C at a prompt quits.",
             describe_drives()});

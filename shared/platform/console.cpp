@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace dsk {
 
@@ -32,12 +33,25 @@ void say_on_error_stream(std::string_view text) {
 std::optional<std::string> read_reply() {
     std::fflush(stdout);
     std::string reply;
-    bool got_any = false;
+    bool got_any = false, got_line_end = false;
     for (int c; (c = std::getchar()) != EOF;) {
         got_any = true;
-        if (c == '\n') break;
+        if (c == '\n') {
+            got_line_end = true;
+            break;
+        }
         if (c == '\r') continue;
         if (reply.size() < reply_limit) reply += static_cast<char>(c);
+    }
+    // Input that ends at a terminal (Ctrl-D) leaves the cursor behind the
+    // prompt; end that line, so that what follows (the shell's prompt, most
+    // often) starts on a line of its own.
+    if (!got_line_end && ::isatty(0)) {
+        std::FILE* screen = ::isatty(1) ? stdout : ::isatty(2) ? stderr : nullptr;
+        if (screen) {
+            std::fputc('\n', screen);
+            std::fflush(screen);
+        }
     }
     if (!got_any) return std::nullopt;
     return reply;

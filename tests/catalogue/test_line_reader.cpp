@@ -12,6 +12,7 @@
 #include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
 #include "scratch.h"
+#include "text_diff.h"
 
 using namespace dsk;
 using dsktest::read_file;
@@ -108,7 +109,7 @@ TEST(LineReader, CarriageReturnOnTheLastByteOfABlock) {
     std::string content = first + "\r\n" + "b\r\n" + "c\rd\r\n" + "e\r\n";
     std::vector<std::string> expect = {first, "b", "cd", "e"};
     EXPECT_EQ(lines_of(content), expect);
-    EXPECT_TRUE(copy_list(content, [](std::string_view) { return true; }) == with_crlf(expect));
+    EXPECT_SAME_TEXT(copy_list(content, [](std::string_view) { return true; }), with_crlf(expect));
 }
 
 TEST(LineReader, CtrlZBeyondTheFirstBlockEndsTheList) {
@@ -145,10 +146,11 @@ TEST(ListCopy, KeptLinesComeBackExactlyWithCrLf) {
             for (char& ch : text) ch = static_cast<char>('A' + random() % 26);
             if (i % 11 == 0) text += std::string("\0z", 2);
             std::string stored = text;
-            if (inner_cr && i % 13 == 0 && !stored.empty()) stored.insert(stored.size() / 2, "\r");
+            if (inner_cr && i % 13 == 0 && !stored.empty())
+                stored = stored.substr(0, stored.size() / 2) + '\r' + stored.substr(stored.size() / 2);
             bool drop = i % 7 == 0;
-            text.insert(0, drop ? "D" : "K");
-            stored.insert(0, drop ? "D" : "K");
+            text = (drop ? "D" : "K") + text;
+            stored = (drop ? "D" : "K") + stored;
             content += stored + (i % 5 == 0 ? "\n" : "\r\n");
             if (!drop) kept.push_back(text);
         }
@@ -156,7 +158,7 @@ TEST(ListCopy, KeptLinesComeBackExactlyWithCrLf) {
         kept.push_back("Klast without end");
         std::string copied = copy_list(content, [](std::string_view t) { return t[0] != 'D'; });
         EXPECT_EQ(copied.size(), with_crlf(kept).size()) << inner_cr;
-        EXPECT_TRUE(copied == with_crlf(kept)) << inner_cr;
+        EXPECT_SAME_TEXT(copied, with_crlf(kept)) << inner_cr;
     }
 }
 
@@ -164,7 +166,7 @@ TEST(ListCopy, ACanonicalListIsCopiedByteForByte) {
     std::string content;
     for (int i = 0; i < 30000; ++i)
         content += "FILE" + std::to_string(i) + ".txt       1234 " + std::to_string(100 + i % 900) + "/dir\r\n";
-    EXPECT_TRUE(copy_list(content, [](std::string_view) { return true; }) == content);
+    EXPECT_SAME_TEXT(copy_list(content, [](std::string_view) { return true; }), content);
 }
 
 TEST(ListWriter, FailedWritesAreReported) {

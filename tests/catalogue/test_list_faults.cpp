@@ -11,6 +11,8 @@
 #include "list_files.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "small_fs_test.h"
+#include "text_diff.h"
 
 using namespace dsktest;
 
@@ -52,28 +54,16 @@ std::string last_line(std::string text) {
 }
 
 // Lists on a small tmpfs of their own, mounted for one test.
-class OnSmallFs : public testing::Test {
+class OnSmallFs : public small_fs_test {
 protected:
-    void SetUp() override {
-        std::string why = why_no_mount();
-        if (!why.empty()) GTEST_SKIP() << why;
-    }
-    void mount(const std::string& size) {
-        fs_ = std::make_unique<small_fs>(scratch_ / "fs", size);
-        ASSERT_TRUE(fs_->mounted());
-    }
-    std::string dir() const { return fs_->path(); }
     void put(const catalogue_text& c) {
         write_file(dir() + "/DSKMAST.DSK", c.master);
         write_file(dir() + "/DSKFREE.DSK", c.free);
     }
     void expect_lists(const std::string& master, const std::string& free, const char* what) {
-        EXPECT_TRUE(read_file(dir() + "/DSKMAST.DSK") == master) << what << ": master list";
-        EXPECT_TRUE(read_file(dir() + "/DSKFREE.DSK") == free) << what << ": free list";
+        EXPECT_SAME_TEXT(read_file(dir() + "/DSKMAST.DSK"), master) << what << ": master list";
+        EXPECT_SAME_TEXT(read_file(dir() + "/DSKFREE.DSK"), free) << what << ": free list";
     }
-
-    scratch_dir scratch_;           // declared first: goes last
-    std::unique_ptr<small_fs> fs_;  // unmounted before the scratch directory goes
 };
 
 }  // namespace
@@ -104,7 +94,7 @@ TEST_F(OnSmallFs, FullWhileTheTemporaryMasterListIsWritten) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(last_line(r.err), "ERROR copying line to output file.");
     expect_lists(c.master, c.free_without(3), "master pass");
-    EXPECT_TRUE(read_file(dir() + "/DSKFREE.BAK") == c.free);
+    EXPECT_SAME_TEXT(read_file(dir() + "/DSKFREE.BAK"), c.free);
 }
 
 TEST_F(OnSmallFs, FullWhenTheTemporaryListIsClosed) {
@@ -140,7 +130,7 @@ TEST_F(OnSmallFs, FullWhileTheIndexIsWritten) {
         run_result r = run_in(lists.path(), "dsklist", dir() + "/INDEX.TXT\n");
         EXPECT_EQ(r.status, 1) << t.lines;
         EXPECT_EQ(last_line(r.err), t.message) << t.lines;
-        EXPECT_TRUE(read_file(lists / "DSKMAST.DSK") == c.master);
+        EXPECT_SAME_TEXT(read_file(lists / "DSKMAST.DSK"), c.master);
     }
 }
 

@@ -57,6 +57,8 @@ struct damage {
     void (*apply)(floppy&);
     std::optional<names> walk;  // none: the drive does not exist
 };
+// gtest shows a case by what it does to the image.
+void PrintTo(const damage& d, std::ostream* os) { *os << d.what; }
 
 names all_of_it() {
     names n{"A.TXT 2", "BIG.BIN 2500", "SUB\\", "SUB\\INNER\\", "SUB\\INNER\\DEEP.TXT 1"};

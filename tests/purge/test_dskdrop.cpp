@@ -25,8 +25,10 @@ const std::string invalid = "\tEntry not valid.\n";
 
 // What standard output shows for one purge, up to the next number prompt.
 std::string purge_shown(int dropped, int kept) {
-    return "\n" + std::to_string(dropped) + " deletions. \tDSKMAST.DSK now has " +
-           std::to_string(kept) + " entries.\n" + next_prompt;
+    std::string shown = "\n";
+    shown += std::to_string(dropped) + " deletions. \tDSKMAST.DSK now has ";
+    shown += std::to_string(kept) + " entries.\n" + next_prompt;
+    return shown;
 }
 
 const std::string master =
@@ -121,7 +123,9 @@ TEST(Dskdrop, ALongReplyIsCutAndTheRestOfItsLineDiscarded) {
     // 150 characters: cut to 149, the "9" after them must not become the
     // next reply.
     lists l(crlf(master), crlf(free_list));
-    run_result r = l.drop("7" + std::string(148, 'x') + "9\n");
+    std::string reply = "7";
+    reply.append(148, 'x');
+    run_result r = l.drop(reply + "9\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, prompt + purge_shown(3, 4) + prompt);
     EXPECT_EQ(r.err, banner + between);

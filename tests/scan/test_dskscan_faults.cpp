@@ -7,35 +7,35 @@
 
 #include "catalogue_dir.h"
 #include "list_files.h"
+#include "small_fs_test.h"
+#include "text_diff.h"
 
 using namespace dsktest;
 
 namespace {
 
-class DskscanFaults : public testing::Test {
+// The lists on a small file system, the disk beside it.
+class DskscanFaults : public small_fs_test {
 protected:
     void SetUp() override {
-        std::string why = why_no_mount();
-        if (!why.empty()) GTEST_SKIP() << why;
+        small_fs_test::SetUp();
+        if (IsSkipped()) return;
         put_file(disk_ + "/README.TXT", "hello");
     }
-    void mount(const std::string& size) {
-        fs_ = std::make_unique<small_fs>(scratch_ / "fs", size);
-        ASSERT_TRUE(fs_->mounted());
-    }
-    std::string dir() const { return fs_->path(); }
     run_result scan() const {
         return run_in(dir(), "dskscan", "7\n", drive_options({{"DSK_DRIVE_A", disk_}}, {"a"}));
     }
 
-    scratch_dir scratch_;
     std::string disk_ = scratch_ / "disk";
-    std::unique_ptr<small_fs> fs_;
 };
 
 std::string big_master() {
     std::string master;
-    for (int i = 0; i < 40000; ++i) master += "F" + std::to_string(100000 + i) + ".DAT       12 001/\r\n";
+    for (int i = 0; i < 40000; ++i) {
+        master += 'F';
+        master += std::to_string(100000 + i);
+        master += ".DAT       12 001/\r\n";
+    }
     return master;
 }
 
@@ -50,7 +50,7 @@ TEST_F(DskscanFaults, FullFileSystemDuringTheMergeKeepsTheOldMasterList) {
     run_result r = scan();
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.ends_with("ERROR copying line to output file.\n")) << r.err;
-    EXPECT_TRUE(read_file(dir() + "/DSKMAST.DSK") == master);
+    EXPECT_SAME_TEXT(read_file(dir() + "/DSKMAST.DSK"), master);
     // The free list was replaced before the merge began.
     EXPECT_EQ(read_file(dir() + "/DSKFREE.BAK"), free);
     EXPECT_TRUE(read_file(dir() + "/DSKFREE.DSK").ends_with(" 007 \r\n"));

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "catalogue_dir.h"
-#include "interactive.h"
+#include "run_program.h"
 
 using namespace dsktest;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct image_kind {
     const char* format;
 };
 extern const std::vector<image_kind> image_kinds;
+// gtest shows a parameter by its name.
+inline void PrintTo(const image_kind& kind, std::ostream* os) { *os << kind.name; }
 
 // Makes an image of the kind in `path` holding the same tree on every kind:
 // the label "DISK 042", hidden, system and read-only files, a file of many

@@ -1,0 +1,69 @@
+#include "platform/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace dsk {
+
+namespace {
+
+void put(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+// Ends an answer on standard output: 0, or 1 with a message when it could
+// not be written (a full disk, a closed pipe).
+int finish_answer(const program_about& about) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%.*s: error writing standard output\n", static_cast<int>(about.name.size()),
+                 about.name.data());
+    return 1;
+}
+
+int show_help(const program_about& about) {
+    put(stdout, "Usage: ");
+    put(stdout, about.name);
+    if (!about.usage.empty()) {
+        put(stdout, " ");
+        put(stdout, about.usage);
+    }
+    put(stdout, "\n");
+    put(stdout, about.summary);
+    put(stdout, "\n  --help     show this help and exit\n  --version  show the version and exit\n\n");
+    put(stdout, "See ");
+    put(stdout, about.name);
+    put(stdout, "(1) for the whole dialogue, and dskmast.dsk(5) for the lists.\n");
+    return finish_answer(about);
+}
+
+int show_version(const program_about& about) {
+    put(stdout, about.name);
+    put(stdout, " ");
+    put(stdout, about.version);
+    put(stdout, " (disk catalogue ");
+    put(stdout, about.release);
+    put(stdout, ")\n");
+    return finish_answer(about);
+}
+
+int unknown_option(const program_about& about, std::string_view option) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s: unrecognized option '%.*s'\nTry '%.*s --help' for more information.\n",
+                 static_cast<int>(about.name.size()), about.name.data(), static_cast<int>(option.size()),
+                 option.data(), static_cast<int>(about.name.size()), about.name.data());
+    return 2;
+}
+
+}  // namespace
+
+std::optional<int> standard_options(int argc, char** argv, const program_about& about) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (!arg.starts_with("--")) continue;
+        if (arg == "--help") return show_help(about);
+        if (arg == "--version") return show_version(about);
+        return unknown_option(about, arg);
+    }
+    return std::nullopt;
+}
+
+}  // namespace dsk
