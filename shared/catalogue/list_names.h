@@ -12,15 +12,17 @@ inline constexpr std::string_view list_extension = "DSK";
 inline constexpr std::string_view temp_extension = "$$$";
 inline constexpr std::string_view backup_extension = "BAK";
 
-inline constexpr std::string_view master_base = "DSKMAST.";
-inline constexpr std::string_view master_list_name = "DSKMAST.DSK";
-inline constexpr std::string_view master_temp_name = "DSKMAST.$$$";
-inline constexpr std::string_view master_backup_name = "DSKMAST.BAK";
+// A list, and the files that stand beside it while it is rewritten.
+struct list_family {
+    std::string_view base, list, temp, backup;
+};
+inline constexpr list_family master_files{"DSKMAST.", "DSKMAST.DSK", "DSKMAST.$$$", "DSKMAST.BAK"};
+inline constexpr list_family free_files{"DSKFREE.", "DSKFREE.DSK", "DSKFREE.$$$", "DSKFREE.BAK"};
 
-inline constexpr std::string_view free_base = "DSKFREE.";
-inline constexpr std::string_view free_list_name = "DSKFREE.DSK";
-inline constexpr std::string_view free_temp_name = "DSKFREE.$$$";
-inline constexpr std::string_view free_backup_name = "DSKFREE.BAK";
+inline constexpr std::string_view master_base = master_files.base, master_list_name = master_files.list,
+                                  master_temp_name = master_files.temp, master_backup_name = master_files.backup;
+inline constexpr std::string_view free_base = free_files.base, free_list_name = free_files.list,
+                                  free_temp_name = free_files.temp, free_backup_name = free_files.backup;
 
 inline constexpr std::string_view lock_file_name = "DSKLOCK.$$$";
 
