@@ -16,9 +16,7 @@ namespace dsk {
 
 namespace {
 
-// The largest image taken out of an archive or a compressed file: more
-// than any CD or DVD image.
-constexpr std::uint64_t entry_limit = 16ull << 30;
+std::uint64_t entry_limit = 16ull << 30;
 // Headers of an archive read at most (entries, including skipped ones).
 constexpr std::size_t header_limit = 1000000;
 
@@ -144,6 +142,8 @@ std::shared_ptr<image_source> entry_data(struct archive* a, struct archive_entry
 }
 
 }  // namespace
+
+void limit_unpacked_size(std::uint64_t bytes) { entry_limit = bytes; }
 
 packed_kind packed_kind_of(const std::string& path) {
     if (auto o = open_archive(path, false)) {

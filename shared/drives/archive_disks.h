@@ -13,6 +13,10 @@
 
 namespace dsk {
 
+// The largest image taken out of an archive or compressed file (16 GiB, more
+// than any CD or DVD image); a fuzz target sets a small one.
+void limit_unpacked_size(std::uint64_t bytes);
+
 // What a file holds, as libarchive reads it.
 enum class packed_kind { none, archive, compressed };
 packed_kind packed_kind_of(const std::string& path);

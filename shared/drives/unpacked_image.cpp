@@ -1,4 +1,4 @@
-// Images unpacked from archives: memory in blocks of 1 MiB (no block is
+// Images unpacked from archives: memory in blocks of 64 KiB (no block is
 // ever copied to grow, so peak memory stays at the image's own size), or,
 // for an image larger than the memory limit, an unlinked temporary file.
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace dsk {
 
 namespace {
 
-constexpr std::size_t block_bytes = 1 << 20;
+constexpr std::size_t block_bytes = 64 << 10;
 
 using memory_blocks = std::vector<std::unique_ptr<std::uint8_t[]>>;
 
@@ -81,7 +81,7 @@ bool unpacked_image::append(const void* data, std::size_t n) {
     const auto* in = static_cast<const std::uint8_t*>(data);
     while (n > 0) {
         std::size_t at = static_cast<std::size_t>(p.size % block_bytes);
-        if (at == 0) p.blocks.push_back(std::make_unique<std::uint8_t[]>(block_bytes));
+        if (at == 0) p.blocks.emplace_back(new std::uint8_t[block_bytes]);
         std::size_t chunk = std::min(n, block_bytes - at);
         std::memcpy(p.blocks.back().get() + at, in, chunk);
         in += chunk;
