@@ -120,23 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
                 level2_aliases, false}),
     [](const testing::TestParamInfo<cd_case>& info) { return std::string(info.param.name); });
 
-TEST(DriveCd, HybridImageWithAFatPartitionReadsAsItsCd) {
+// A CD image that also carries an MBR whose partition holds a FAT system,
+// typed as FAT12 and as an EFI system partition.
+class DriveHybridCd : public testing::TestWithParam<const char*> {};
+
+TEST_P(DriveHybridCd, ReadsAsItsCdNotAsTheFatPartition) {
     scratch_dir scratch;
     make_tree(scratch / "tree");
     std::string dir = scratch.path();
     ASSERT_TRUE(mtools("cd " + dir + " && mkfs.fat -C fat.img 1440 >/dev/null && mlabel -i fat.img ::FATPART"
-                       " && xorriso -as mkisofs -quiet -V 'HYBRID 5' -o cd.iso"
-                       " -append_partition 2 0xef fat.img tree 2>/dev/null"));
-    // The image does carry an MBR whose partition holds the FAT system.
+                       " && xorriso -as mkisofs -quiet -V 'HYBRID 5' -o cd.iso -append_partition 2 " +
+                       GetParam() + " fat.img tree 2>/dev/null"));
     std::string image = read_file(dir + "/cd.iso");
     ASSERT_GT(image.size(), 512u);
     ASSERT_EQ(image.substr(510, 2), "\x55\xAA");
-    EXPECT_EQ(static_cast<unsigned char>(image[446 + 16 + 4]), 0xEF);
+    ASSERT_EQ(static_cast<unsigned char>(image[446 + 16 + 4]), std::stoul(GetParam(), nullptr, 16));
 
     drive_variable drive('H', dir + "/cd.iso");
     EXPECT_EQ(dsk::volume_label('H'), "HYBRID 5   ");
     EXPECT_EQ(dsk::disk_free_bytes('H'), 0);
     EXPECT_EQ(walk_drive('H'), isoinfo_view(dir + "/cd.iso", {}));
 }
+
+INSTANTIATE_TEST_SUITE_P(PartitionTypes, DriveHybridCd, testing::Values("0x01", "0xef"));
 
 }  // namespace
