@@ -19,6 +19,8 @@ namespace {
 std::uint64_t entry_limit = 16ull << 30;
 // Headers of an archive read at most (entries, including skipped ones).
 constexpr std::size_t header_limit = 1000000;
+// Entries read past when an archive is opened again after damage.
+constexpr std::size_t reopen_limit = 10000;
 
 // The archive file as libarchive's callbacks read it.
 struct file_reader {
@@ -175,12 +177,13 @@ std::shared_ptr<image_source> unpack_whole(const std::string& path) {
     return image;
 }
 
-struct archive_entries::reader {
+struct archive_entries_reader {
     std::string path;
     opened_archive o;
     std::size_t headers = 0;
     bool ended = false;
 };
+struct archive_entries::reader : archive_entries_reader {};
 
 archive_entries::archive_entries(std::unique_ptr<reader> r) : reader_(std::move(r)) {}
 archive_entries::~archive_entries() = default;
@@ -193,6 +196,23 @@ std::unique_ptr<archive_entries> archive_entries::open(const std::string& path) 
     r->o = std::move(*o);
     return std::unique_ptr<archive_entries>(new archive_entries(std::move(r)));
 }
+
+namespace {
+
+// Opens the archive anew and reads past its first `headers` entries.
+bool reopen_after(archive_entries_reader& r, std::size_t headers) {
+    auto o = open_archive(r.path, false);
+    if (!o) return false;
+    for (std::size_t i = 0; i < headers; ++i) {
+        struct archive_entry* entry = nullptr;
+        int got = archive_read_next_header(o->a.get(), &entry);
+        if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return false;
+    }
+    r.o = std::move(*o);
+    return true;
+}
+
+}  // namespace
 
 std::shared_ptr<image_source> archive_entries::next(std::string& name) {
     reader& r = *reader_;
@@ -218,9 +238,15 @@ std::shared_ptr<image_source> archive_entries::next(std::string& name) {
         std::string problem;
         bool fatal = false;
         if (auto image = entry_data(a, entry, problem, fatal)) return image;
-        notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + ")" +
-               (fatal ? ": no more disks in it." : ": going on with the next."));
-        if (fatal) break;
+        // After damage inside an entry's data libarchive reads no further:
+        // the archive is opened again and read up to the entry after it
+        // (where the entries' sizes are stored, without unpacking them).
+        if (fatal && (r.headers > reopen_limit || !reopen_after(r, r.headers))) {
+            notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + "): no more disks in it.");
+            break;
+        }
+        notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + "): going on with the next.");
+        a = r.o.a.get();
     }
     r.ended = true;
     return nullptr;
