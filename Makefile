@@ -12,12 +12,12 @@ SAN      ?= build-sanitize
 FUZZ     ?= build-fuzz
 
 # What building the programs and their tests needs.
-BUILD_PACKAGES := cmake g++ libgtest-dev
+BUILD_PACKAGES := cmake g++ pkg-config libarchive-dev libgtest-dev
 # What the test suite needs besides: clang and its fuzzer runtime for the
 # fuzz targets, and the tools that make and read the disk images and
 # archives the tests use.
 TEST_PACKAGES  := clang libclang-rt-14-dev mtools dosfstools libdsk-utils genisoimage xorriso \
-                  libarchive-dev libarchive-tools p7zip-full zip xz-utils
+                  libarchive-tools p7zip-full zip xz-utils zstd bzip2 lzip
 BENCH_PACKAGES := hyperfine
 
 .PHONY: all deps deps-build build quiet-build sanitize fuzz test demo bench clean

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "drives/archive_disks.h"
+#include "drives/volume.h"
 #include "platform/host_files.h"
 #include "platform/text.h"
 
@@ -14,6 +16,11 @@ namespace {
 struct changer_position {
     std::string list;
     std::size_t taken_out = 0;
+    // The archive of the list's current line, while its disks are taken
+    // out, and the disk of it in the drive.
+    std::shared_ptr<archive_entries> archive;
+    std::size_t archive_line = 0;
+    std::shared_ptr<volume> archive_disk;
 };
 std::array<changer_position, 26> positions;
 
@@ -23,13 +30,15 @@ constexpr std::size_t changer_list_limit = 4 << 20;
 
 changer_position& position_of(char letter, const std::string& list_path) {
     changer_position& p = positions[static_cast<std::size_t>(upper_char(letter) - 'A')];
-    if (p.list != list_path) p = {list_path, 0};
+    if (p.list != list_path) p = {list_path, 0, {}, 0, {}};
     return p;
 }
 
 }  // namespace
 
 std::vector<std::string> changer_images(const std::string& list_path) {
+    // An archive drive is a changer of the one archive.
+    if (holds_archive(list_path)) return {list_path};
     std::vector<std::string> images;
     std::size_t slash = list_path.rfind('/');
     std::string folder = slash == std::string::npos ? "" : list_path.substr(0, slash + 1);
@@ -53,9 +62,39 @@ std::string changer_current(char letter, const std::string& list_path) {
     return taken < images.size() ? images[taken] : std::string();
 }
 
+changer_disk changer_current_disk(char letter, const std::string& list_path) {
+    for (;;) {
+        std::string path = changer_current(letter, list_path);
+        if (path.empty() || !holds_archive(path)) return {path, nullptr};
+        changer_position& p = position_of(letter, list_path);
+        if (p.archive_line != p.taken_out || (!p.archive && !p.archive_disk)) {
+            p.archive = archive_entries::open(path);
+            p.archive_line = p.taken_out;
+            p.archive_disk.reset();
+        }
+        // The archive's next entry that reads as a disk; other entries are
+        // passed over without a word.
+        std::string name;
+        while (!p.archive_disk && p.archive) {
+            auto image = p.archive->next(name);
+            if (!image) break;
+            p.archive_disk = open_image_volume(std::move(image));
+        }
+        if (p.archive_disk) return {path, p.archive_disk};
+        // Every disk of this archive has been taken out.
+        p.archive.reset();
+        ++p.taken_out;
+    }
+}
+
 void changer_take_out(char letter, const std::string& list_path) {
     if (!is_letter(letter)) return;
-    ++position_of(letter, list_path).taken_out;
+    changer_position& p = position_of(letter, list_path);
+    if (p.archive_disk) {
+        p.archive_disk.reset();  // the archive's next disk goes in
+        return;
+    }
+    ++p.taken_out;
 }
 
 }  // namespace dsk

@@ -3,6 +3,7 @@
 // taken out; after the last it is empty.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@ std::vector<std::string> changer_images(const std::string& list_path);
 // when it is empty.  A drive given a different list starts again at its
 // first image.
 std::string changer_current(char letter, const std::string& list_path);
+
+class volume;
+// What drive `letter`'s changer holds now: `path` is the image (empty when
+// the changer is empty) or the archive it came out of; `disk` is the disk
+// taken out of that archive, or nothing for an image of its own.  A list's
+// line that names an archive stands for the archive's disks, in order.
+struct changer_disk {
+    std::string path;
+    std::shared_ptr<volume> disk;
+};
+changer_disk changer_current_disk(char letter, const std::string& list_path);
 
 // The disk in drive `letter`'s changer is taken out: the next one goes in.
 void changer_take_out(char letter, const std::string& list_path);

@@ -39,6 +39,7 @@ struct drive_state {
     std::string medium;  // the directory or image in the drive (for a changer: its current image)
     file_status identity;
     std::shared_ptr<volume> disk;
+    std::shared_ptr<volume> unpacked;  // the disk, when a changer took it out of an archive
 };
 
 std::array<drive_state, 26> drives;
@@ -54,9 +55,17 @@ drive_state* look_at(char letter, bool fresh) {
 
     std::string medium = place;
     place_kind medium_kind = kind;
+    std::shared_ptr<volume> unpacked;  // a disk taken out of an archive
     if (kind == place_kind::changer) {
-        medium = (!fresh && d.place == place && d.kind == kind) ? d.medium : changer_current(letter, place);
-        medium_kind = kind_of_place(medium);
+        if (!fresh && d.place == place && d.kind == kind) {
+            medium = d.medium;
+            unpacked = d.unpacked;
+        } else {
+            changer_disk current = changer_current_disk(letter, place);
+            medium = current.path;
+            unpacked = current.disk;
+        }
+        medium_kind = unpacked ? place_kind::image : kind_of_place(medium);
         if (medium_kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
     }
     auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium);
@@ -65,11 +74,12 @@ drive_state* look_at(char letter, bool fresh) {
         return nullptr;
     }
     bool same = !fresh && d.disk && d.place == place && d.kind == kind && d.medium == medium &&
-                d.identity.unchanged_since(*identity);
+                d.unpacked == unpacked && d.identity.unchanged_since(*identity);
     if (same) return &d;
 
     d = drive_state{};
-    d.disk = open_volume(medium);
+    d.disk = unpacked ? unpacked : open_volume(medium);
+    d.unpacked = unpacked;
     if (!d.disk) return nullptr;
     d.place = place;
     d.kind = kind;

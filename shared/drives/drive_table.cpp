@@ -1,5 +1,6 @@
 #include "drives/drive_table.h"
 
+#include "drives/volume.h"
 #include "platform/host_files.h"
 #include "platform/text.h"
 
@@ -24,7 +25,7 @@ place_kind kind_of_place(const std::string& path) {
     if (!status) return place_kind::none;
     if (status->kind == file_kind::directory) return place_kind::directory;
     const bool m3u = path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".m3u");
-    if (status->kind == file_kind::regular && m3u) return place_kind::changer;
+    if (status->kind == file_kind::regular && (m3u || holds_archive(path))) return place_kind::changer;
     if (status->kind == file_kind::regular || status->kind == file_kind::block_device) return place_kind::image;
     return place_kind::none;
 }

@@ -14,8 +14,8 @@ std::string drive_path(char letter);
 std::string drive_directory(char letter);
 
 // What a drive's path names: a host directory, an image (a regular file or
-// a block device), a disk changer (a file whose name ends in .m3u), or
-// nothing that exists.
+// a block device), a disk changer (a file whose name ends in .m3u, or an
+// archive of disk images), or nothing that exists.
 enum class place_kind { none, directory, image, changer };
 place_kind kind_of_place(const std::string& path);
 

@@ -25,4 +25,28 @@ public:
 // A raw image file or block device, its bytes as they stand.
 std::shared_ptr<image_source> raw_image(file_handle file);
 
+// An image unpacked from an archive or a compressed file, its bytes handed
+// over in order as they come out: held in memory up to `memory_limit`
+// bytes, beyond that in a temporary file without a name (so nothing is
+// ever left behind, nor written next to the archive).
+class unpacked_image {
+public:
+    static constexpr std::uint64_t memory_limit = 64u << 20;
+
+    // `expected` is the size the archive tells, or 0 when it tells none.
+    explicit unpacked_image(std::uint64_t expected);
+    ~unpacked_image();
+    unpacked_image(const unpacked_image&) = delete;
+    unpacked_image& operator=(const unpacked_image&) = delete;
+
+    // Adds the next n bytes; false when they cannot be kept.
+    bool append(const void* data, std::size_t n);
+    // The image of all the bytes added; nothing after a failed append.
+    std::shared_ptr<image_source> finish();
+
+private:
+    struct parts;
+    std::unique_ptr<parts> parts_;
+};
+
 }  // namespace dsk

@@ -86,4 +86,13 @@ private:
 // no volume that can be read.
 std::shared_ptr<volume> open_volume(const std::string& medium);
 
+class image_source;
+// The volume in an image's bytes, of whichever kind they hold; nothing when
+// they hold none that can be read.
+std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image);
+
+// True when a regular file is an archive of disk images rather than an
+// image: a drive that names it is a disk changer over its images.
+bool holds_archive(const std::string& path);
+
 }  // namespace dsk

@@ -1,13 +1,24 @@
 // Which kind of volume a medium holds.  A directory is a host volume; a file
 // or device is told by its content: each image kind is tried in turn, and a
 // new kind of disk is one more line here and one file of its own.
+#include <unordered_map>
+
+#include "drives/archive_disks.h"
 #include "drives/fat_volume.h"
 #include "drives/host_volume.h"
 #include "drives/image_source.h"
+#include "drives/iso9660_volume.h"
 #include "drives/volume.h"
 #include "platform/host_files.h"
 
 namespace dsk {
+
+std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image) {
+    // A CD first: a hybrid CD image also carries a partition table with a
+    // FAT partition, and the user has a CD.
+    if (auto cd = open_iso9660_volume(image)) return cd;
+    return open_fat_volume(std::move(image));
+}
 
 std::shared_ptr<volume> open_volume(const std::string& medium) {
     auto status = status_of(medium);
@@ -16,7 +27,34 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     if (status->kind != file_kind::regular && status->kind != file_kind::block_device) return nullptr;
     auto file = open_read_only(medium);
     if (!file) return nullptr;
-    return open_fat_volume(raw_image(std::move(*file)));
+    if (auto disk = open_image_volume(raw_image(std::move(*file)))) return disk;
+    // A file compressed whole holds one image.
+    if (status->kind == file_kind::regular)
+        if (auto inner = unpack_whole(medium)) return open_image_volume(std::move(inner));
+    return nullptr;
+}
+
+bool holds_archive(const std::string& path) {
+    // Asked at every look at a drive: the answer is kept while the file
+    // stays as it was.
+    struct known {
+        file_status status;
+        bool archive;
+    };
+    static std::unordered_map<std::string, known> answers;
+    auto status = status_of(path);
+    if (!status || status->kind != file_kind::regular) return false;
+    auto it = answers.find(path);
+    if (it != answers.end() && it->second.status.unchanged_since(*status)) return it->second.archive;
+
+    // An image is an image even where an archive reader would take its
+    // start for one (a CD's zero-filled first sectors read as an empty tar).
+    bool archive = false;
+    if (auto file = open_read_only(path))
+        archive = !open_image_volume(raw_image(std::move(*file))) && packed_kind_of(path) == packed_kind::archive;
+    if (answers.size() > 1000) answers.clear();
+    answers[path] = {*status, archive};
+    return archive;
 }
 
 }  // namespace dsk

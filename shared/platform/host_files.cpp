@@ -58,6 +58,12 @@ std::optional<file_handle> create_file(const std::string& path) {
     return opened(os().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
+std::optional<file_handle> create_unlinked_temporary() {
+    std::string dir = environment_value("TMPDIR");
+    if (dir.empty()) dir = "/tmp";
+    return opened(os().open_unlinked_temporary(dir.c_str()));
+}
+
 std::optional<std::string> read_small_file(const std::string& path, std::size_t limit) {
     auto file = open_read_only(path);
     if (!file) return std::nullopt;

@@ -48,6 +48,10 @@ std::optional<file_handle> create_file(const std::string& path);
 // it cannot be read.
 std::optional<std::string> read_small_file(const std::string& path, std::size_t limit);
 
+// A temporary file open for reading and writing, in $TMPDIR (else /tmp),
+// without a name: it is gone when the handle closes, whatever happens.
+std::optional<file_handle> create_unlinked_temporary();
+
 // Where a symbolic link points, as it is written; nothing for no link.
 std::optional<std::string> read_link(const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -33,6 +34,15 @@ int file_system_label(int fd, char* buf, std::size_t n) {
     return 0;
 }
 
+int open_unlinked_temporary(const char* dir) {
+    int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    std::string name = std::string(dir) + "/dsk-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
 }  // namespace
 
 void fill_linux_calls(system_calls& t) {
@@ -40,6 +50,7 @@ void fill_linux_calls(system_calls& t) {
     t.pipe_cloexec = pipe_cloexec;
     t.start_write_back = start_write_back;
     t.file_system_label = file_system_label;
+    t.open_unlinked_temporary = open_unlinked_temporary;
 }
 
 }  // namespace dsk

@@ -50,6 +50,10 @@ struct system_calls {
     // The label of the file system that holds the open directory `fd`, into
     // a buffer of `n` bytes, NUL-terminated.
     int (*file_system_label)(int fd, char* buf, std::size_t n);
+    // A new file open for reading and writing in the directory `dir` that
+    // has no name, so that it goes when it is closed (O_TMPFILE; where the
+    // file system has none, a file made by mkstemp and unlinked at once).
+    int (*open_unlinked_temporary)(const char* dir);
 };
 
 // The table in force.  Tests may change its entries; the programs never do.

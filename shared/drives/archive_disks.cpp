@@ -1,0 +1,255 @@
+// libarchive reads the archive through callbacks over a file handle, so
+// every call of the system stays in the platform layer; only the formats
+// and compressions named here are enabled (none that would start another
+// program), and every entry is bounded in size.
+#include "drives/archive_disks.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/host_files.h"
+
+namespace dsk {
+
+namespace {
+
+std::uint64_t entry_limit = 16ull << 30;
+// Headers of an archive read at most (entries, including skipped ones).
+constexpr std::size_t header_limit = 1000000;
+// Entries read past when an archive is opened again after damage.
+constexpr std::size_t reopen_limit = 10000;
+
+// The archive file as libarchive's callbacks read it.
+struct file_reader {
+    file_handle file;
+    std::uint64_t size = 0;
+    std::uint64_t at = 0;
+    std::vector<char> block = std::vector<char>(64 * 1024);
+};
+
+la_ssize_t read_block(struct archive*, void* data, const void** buffer) {
+    auto& f = *static_cast<file_reader*>(data);
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(f.block.size(), f.size - f.at));
+    *buffer = f.block.data();
+    if (n == 0) return 0;
+    if (!f.file.read_at(f.at, f.block.data(), n)) return -1;
+    f.at += n;
+    return static_cast<la_ssize_t>(n);
+}
+
+la_int64_t skip_bytes(struct archive*, void* data, la_int64_t request) {
+    auto& f = *static_cast<file_reader*>(data);
+    if (request <= 0) return 0;
+    std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(request), f.size - f.at);
+    f.at += n;
+    return static_cast<la_int64_t>(n);
+}
+
+la_int64_t seek_to(struct archive*, void* data, la_int64_t offset, int whence) {
+    auto& f = *static_cast<file_reader*>(data);
+    la_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<la_int64_t>(f.at)
+                                                                   : static_cast<la_int64_t>(f.size);
+    la_int64_t to = base + offset;
+    if (to < 0 || static_cast<std::uint64_t>(to) > f.size) return ARCHIVE_FATAL;
+    f.at = static_cast<std::uint64_t>(to);
+    return to;
+}
+
+struct archive_closer {
+    void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using archive_ptr = std::unique_ptr<struct archive, archive_closer>;
+
+void enable_filters(struct archive* a) {
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_lzma(a);
+    archive_read_support_filter_lzip(a);
+    archive_read_support_filter_zstd(a);
+}
+
+// libarchive open over the file, with archive formats or (`whole`) the one
+// raw entry of a compressed file; nothing when it cannot be opened.
+struct opened_archive {
+    std::unique_ptr<file_reader> file;
+    archive_ptr a;
+};
+std::optional<opened_archive> open_archive(const std::string& path, bool whole) {
+    auto handle = open_read_only(path);
+    if (!handle) return std::nullopt;
+    opened_archive o;
+    o.file = std::make_unique<file_reader>();
+    o.file->size = handle->length();
+    o.file->file = std::move(*handle);
+    o.a.reset(archive_read_new());
+    if (!o.a) return std::nullopt;
+    struct archive* a = o.a.get();
+    enable_filters(a);
+    if (whole) {
+        archive_read_support_format_raw(a);
+    } else {
+        archive_read_support_format_zip_streamable(a);
+        archive_read_support_format_7zip(a);
+        archive_read_support_format_tar(a);
+        archive_read_support_format_rar(a);
+        archive_read_support_format_rar5(a);
+        archive_read_support_format_cab(a);
+    }
+    archive_read_set_callback_data(a, o.file.get());
+    archive_read_set_read_callback(a, read_block);
+    archive_read_set_skip_callback(a, skip_bytes);
+    archive_read_set_seek_callback(a, seek_to);
+    if (archive_read_open1(a) != ARCHIVE_OK) return std::nullopt;
+    return o;
+}
+
+// The data of the entry just read as an image; nothing (and `problem`
+// set) when it cannot be read whole.
+std::shared_ptr<image_source> entry_data(struct archive* a, struct archive_entry* entry, std::string& problem,
+                                         bool& fatal) {
+    std::uint64_t expected = archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
+                                 ? static_cast<std::uint64_t>(archive_entry_size(entry))
+                                 : 0;
+    if (expected > entry_limit) {
+        problem = "too large";
+        return nullptr;
+    }
+    unpacked_image image(expected);
+    std::uint64_t total = 0;
+    static thread_local std::vector<char> buf(256 * 1024);
+    for (;;) {
+        la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
+        if (n == 0) break;
+        if (n < 0) {
+            const char* why = archive_error_string(a);
+            problem = why ? why : "read error";
+            fatal = n == ARCHIVE_FATAL;
+            return nullptr;
+        }
+        total += static_cast<std::uint64_t>(n);
+        if (total > entry_limit) {
+            problem = "too large";
+            return nullptr;
+        }
+        if (!image.append(buf.data(), static_cast<std::size_t>(n))) {
+            problem = "no room for a temporary copy";
+            return nullptr;
+        }
+    }
+    return image.finish();
+}
+
+}  // namespace
+
+void limit_unpacked_size(std::uint64_t bytes) { entry_limit = bytes; }
+
+packed_kind packed_kind_of(const std::string& path) {
+    if (auto o = open_archive(path, false)) {
+        struct archive_entry* entry = nullptr;
+        int r = archive_read_next_header(o->a.get(), &entry);
+        if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return packed_kind::archive;
+    }
+    if (auto o = open_archive(path, true)) {
+        struct archive_entry* entry = nullptr;
+        int r = archive_read_next_header(o->a.get(), &entry);
+        // The raw format reads any file; it is compressed when a filter
+        // other than "none" stands before it.
+        if ((r == ARCHIVE_OK || r == ARCHIVE_WARN) && archive_filter_count(o->a.get()) > 1)
+            return packed_kind::compressed;
+    }
+    return packed_kind::none;
+}
+
+std::shared_ptr<image_source> unpack_whole(const std::string& path) {
+    auto o = open_archive(path, true);
+    if (!o) return nullptr;
+    struct archive_entry* entry = nullptr;
+    int r = archive_read_next_header(o->a.get(), &entry);
+    if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || archive_filter_count(o->a.get()) <= 1) return nullptr;
+    std::string problem;
+    bool fatal = false;
+    auto image = entry_data(o->a.get(), entry, problem, fatal);
+    if (!image) notice("Compressed image " + path + " cannot be read: " + problem + ".");
+    return image;
+}
+
+struct archive_entries_reader {
+    std::string path;
+    opened_archive o;
+    std::size_t headers = 0;
+    bool ended = false;
+};
+struct archive_entries::reader : archive_entries_reader {};
+
+archive_entries::archive_entries(std::unique_ptr<reader> r) : reader_(std::move(r)) {}
+archive_entries::~archive_entries() = default;
+
+std::unique_ptr<archive_entries> archive_entries::open(const std::string& path) {
+    auto o = open_archive(path, false);
+    if (!o) return nullptr;
+    auto r = std::make_unique<reader>();
+    r->path = path;
+    r->o = std::move(*o);
+    return std::unique_ptr<archive_entries>(new archive_entries(std::move(r)));
+}
+
+namespace {
+
+// Opens the archive anew and reads past its first `headers` entries.
+bool reopen_after(archive_entries_reader& r, std::size_t headers) {
+    auto o = open_archive(r.path, false);
+    if (!o) return false;
+    for (std::size_t i = 0; i < headers; ++i) {
+        struct archive_entry* entry = nullptr;
+        int got = archive_read_next_header(o->a.get(), &entry);
+        if (got != ARCHIVE_OK && got != ARCHIVE_WARN) return false;
+    }
+    r.o = std::move(*o);
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<image_source> archive_entries::next(std::string& name) {
+    reader& r = *reader_;
+    struct archive* a = r.o.a.get();
+    while (!r.ended) {
+        struct archive_entry* entry = nullptr;
+        int got = ARCHIVE_RETRY;
+        for (int tries = 0; got == ARCHIVE_RETRY && tries < 3; ++tries) got = archive_read_next_header(a, &entry);
+        if (got == ARCHIVE_EOF) break;
+        if (got != ARCHIVE_OK && got != ARCHIVE_WARN) {
+            // A header that cannot be read leaves no way to the next one.
+            const char* why = archive_error_string(a);
+            notice("Archive " + r.path + " is damaged (" + (why ? why : "unreadable") + "): no more disks in it.");
+            break;
+        }
+        if (++r.headers > header_limit) {
+            notice("Archive " + r.path + " holds too many entries: no more disks in it.");
+            break;
+        }
+        if (archive_entry_filetype(entry) != AE_IFREG) continue;
+        const char* entry_name = archive_entry_pathname(entry);
+        name = entry_name ? entry_name : "";
+        std::string problem;
+        bool fatal = false;
+        if (auto image = entry_data(a, entry, problem, fatal)) return image;
+        // After damage inside an entry's data libarchive reads no further:
+        // the archive is opened again and read up to the entry after it
+        // (where the entries' sizes are stored, without unpacking them).
+        if (fatal && (r.headers > reopen_limit || !reopen_after(r, r.headers))) {
+            notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + "): no more disks in it.");
+            break;
+        }
+        notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + "): going on with the next.");
+        a = r.o.a.get();
+    }
+    r.ended = true;
+    return nullptr;
+}
+
+}  // namespace dsk

@@ -1,0 +1,147 @@
+// CD images made with genisoimage and xorriso, read through the drive
+// layer and compared with what isoinfo reads of the primary hierarchy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "catalogue_dir.h"
+#include "drive_walk.h"
+#include "drives/disk_services.h"
+#include "fat_images.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace dsktest;
+
+// The tree every CD of the table is made from: level 1 names, names that
+// only level 2 allows, a hidden file, and directories nine deep.
+void make_tree(const std::string& tree) {
+    put_file(tree + "/IDENT.SYS", "Disk 999$\r\n");
+    put_file(tree + "/README.TXT", "read me\n");
+    put_file(tree + "/HIDDEN.DAT", "hidden\n");
+    put_file(tree + "/NOEXT", "no extension\n");
+    put_file(tree + "/a long file name.text", std::string(3000, 'x'));
+    put_file(tree + "/longer_directory_name/inner.txt", "in\n");
+    put_file(tree + "/SUB/D2/D3/D4/D5/D6/D7/D8/DEEP.TXT", "deep\n");
+}
+
+// What isoinfo -l reads of the primary hierarchy, as walk_drive writes it:
+// the version and a trailing dot dropped, names mapped through `aliases`.
+std::vector<std::string> isoinfo_view(const std::string& iso, const std::map<std::string, std::string>& aliases) {
+    FILE* p = ::popen(("isoinfo -l -i '" + iso + "'").c_str(), "r");
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    if (p) ::pclose(p);
+    auto dos = [&](std::string name) {
+        if (auto semicolon = name.find(';'); semicolon != std::string::npos) name.erase(semicolon);
+        if (!name.empty() && name.back() == '.') name.pop_back();
+        auto it = aliases.find(name);
+        return it == aliases.end() ? name : it->second;
+    };
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    std::string line, directory;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Directory listing of /", 0) == 0) {
+            // "/SUB/D2/" -> "SUB\D2\", each part mapped
+            directory.clear();
+            std::string path = line.substr(22);
+            for (std::size_t at = 0, slash; (slash = path.find('/', at)) != std::string::npos; at = slash + 1)
+                directory += dos(path.substr(at, slash - at)) + "\\";
+            continue;
+        }
+        std::size_t bracket = line.find("]  ");
+        if (line.size() < 10 || bracket == std::string::npos) continue;
+        std::string name = line.substr(bracket + 3);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (name == "." || name == "..") continue;
+        std::istringstream fields(line.substr(10));
+        std::string a, b, c, size;
+        fields >> a >> b >> c >> size;
+        out.push_back(line[0] == 'd' ? directory + dos(name) + "\\" : directory + dos(name) + " " + size);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct cd_case {
+    const char* name;
+    const char* make;  // the command that makes $ISO from the tree in $T
+    const char* label;
+    std::map<std::string, std::string> aliases;  // CD names that are no MS-DOS names
+    bool hidden = true;                          // HIDDEN.DAT has the hidden flag
+};
+
+class DriveCd : public testing::TestWithParam<cd_case> {};
+
+TEST_P(DriveCd, ReadsThePrimaryHierarchyAsIsoinfoDoes) {
+    const cd_case& c = GetParam();
+    scratch_dir scratch;
+    make_tree(scratch / "tree");
+    std::string iso = scratch / "cd.iso";
+    ASSERT_TRUE(shell("cd " + scratch.path() + " && T=tree ISO=cd.iso && " + c.make + " 2>/dev/null")) << c.make;
+    drive_variable drive('A', iso);
+
+    std::vector<std::string> expected = isoinfo_view(iso, c.aliases);
+    ASSERT_GT(expected.size(), 5u);
+    EXPECT_EQ(walk_drive('A'), expected);
+    EXPECT_EQ(dsk::volume_label('A'), c.label);
+    EXPECT_EQ(dsk::disk_free_bytes('A'), 0);
+    EXPECT_EQ(read_drive_file("A:\\IDENT.SYS"), "Disk 999$\r\n");
+
+    // Directories 10h, every file 01h, the hidden file 02h as well.
+    dsk::search_area area;
+    ASSERT_EQ(dsk::find_first("A:\\HIDDEN.DAT", area, dsk::search_everything), dsk::search_found);
+    EXPECT_EQ(area.attributes, dsk::attr_read_only | (c.hidden ? dsk::attr_hidden : 0));
+    EXPECT_EQ(dsk::find_first("A:\\HIDDEN.DAT", area, 0) == dsk::search_found, !c.hidden);
+    ASSERT_EQ(dsk::find_first("A:\\README.TXT", area, 0), dsk::search_found);
+    EXPECT_EQ(area.attributes, dsk::attr_read_only);
+    ASSERT_EQ(dsk::find_first("A:\\SUB", area, dsk::search_everything), dsk::search_found);
+    EXPECT_EQ(area.attributes, dsk::attr_directory);
+}
+
+const std::map<std::string, std::string> level2_aliases = {{"A_LONG_FILE_NAME.TEXT", "A_LONG~1.TEX"},
+                                                           {"LONGER_DIRECTORY_NAME", "LONGER~1"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cds, DriveCd,
+    testing::Values(
+        // Level 1 cuts names to 8.3 itself, and leaves out what lies deeper than 8 levels.
+        cd_case{"level1", "genisoimage -quiet -V 'DISK 042' -hidden HIDDEN.DAT -o $ISO $T", "DISK 042   ", {}},
+        cd_case{"level2_joliet_rock_ridge",
+                "genisoimage -quiet -iso-level 2 -J -R -D -V 'GAMES 17 CD' -hidden HIDDEN.DAT -o $ISO $T",
+                "GAMES 17 CD", level2_aliases},
+        cd_case{"xorriso_level2", "xorriso -as mkisofs -quiet -iso-level 2 -V VOL_123 -o $ISO $T", "VOL_123    ",
+                level2_aliases, false}),
+    [](const testing::TestParamInfo<cd_case>& info) { return std::string(info.param.name); });
+
+// A CD image that also carries an MBR whose partition holds a FAT system,
+// typed as FAT12 and as an EFI system partition.
+class DriveHybridCd : public testing::TestWithParam<const char*> {};
+
+TEST_P(DriveHybridCd, ReadsAsItsCdNotAsTheFatPartition) {
+    scratch_dir scratch;
+    make_tree(scratch / "tree");
+    std::string dir = scratch.path();
+    ASSERT_TRUE(mtools("cd " + dir + " && mkfs.fat -C fat.img 1440 >/dev/null && mlabel -i fat.img ::FATPART"
+                       " && xorriso -as mkisofs -quiet -V 'HYBRID 5' -o cd.iso -append_partition 2 " +
+                       GetParam() + " fat.img tree 2>/dev/null"));
+    std::string image = read_file(dir + "/cd.iso");
+    ASSERT_GT(image.size(), 512u);
+    ASSERT_EQ(image.substr(510, 2), "\x55\xAA");
+    ASSERT_EQ(static_cast<unsigned char>(image[446 + 16 + 4]), std::stoul(GetParam(), nullptr, 16));
+
+    drive_variable drive('H', dir + "/cd.iso");
+    EXPECT_EQ(dsk::volume_label('H'), "HYBRID 5   ");
+    EXPECT_EQ(dsk::disk_free_bytes('H'), 0);
+    EXPECT_EQ(walk_drive('H'), isoinfo_view(dir + "/cd.iso", {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(PartitionTypes, DriveHybridCd, testing::Values("0x01", "0xef"));
+
+}  // namespace

@@ -1,0 +1,146 @@
+// DSKSCAN on archives of floppy images (zip, 7z, tar.xz), an image
+// compressed whole, a changer list that names an archive, and damaged
+// archives: each disk of an archive is catalogued as its raw image is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue_dir.h"
+#include "fat_images.h"
+
+using namespace dsktest;
+
+namespace {
+
+// Three floppy images (DISK 001 to 003, each with its own files) and a
+// text file in `dir`.
+void make_floppies(const std::string& dir) {
+    for (int n = 1; n <= 3; ++n) {
+        std::string i = std::to_string(n);
+        ASSERT_TRUE(mtools("cd " + dir + " && mkfs.fat -C f" + i + ".img 1440 >/dev/null && mlabel -i f" + i +
+                           ".img '::DISK 00" + i + "' && head -c " + std::to_string(1000 * n) +
+                           " /dev/urandom >data && mcopy -i f" + i + ".img data ::FILE" + i +
+                           ".BIN && mmd -i f" + i + ".img ::SUB && mcopy -i f" + i + ".img data ::SUB/INNER.DAT"));
+    }
+    write_file(dir + "/notes.txt", "not a disk\n");
+}
+
+// The lists after cataloguing each image of `images` on its own.
+std::pair<std::string, std::string> lists_one_by_one(const std::vector<std::string>& images) {
+    catalogue_dir cat;
+    for (const std::string& image : images)
+        EXPECT_EQ(cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", image}}, {"a"})).status, 0);
+    return {cat.master(), cat.free()};
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The names in a directory.
+using dir_listing = std::vector<std::string>;
+dir_listing listing(const std::string& dir) {
+    shell("ls -a '" + dir + "' >'" + dir + ".ls'");
+    std::string text = read_file(dir + ".ls");
+    dir_listing names;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        names.push_back(text.substr(at, end - at));
+    return names;
+}
+
+class DskscanArchive : public testing::TestWithParam<const char*> {};
+
+TEST_P(DskscanArchive, CataloguesItsImagesInOrderAndSkipsTheRest) {
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    ASSERT_TRUE(shell("cd " + dir + " && " + GetParam() + " >/dev/null 2>&1")) << GetParam();
+    std::string archive = dir + "/box";
+    dir_listing before = listing(dir);
+    // Enter at every prompt: three disks, then the empty changer.
+    run_result r = cat.run("dskscan", "\n\n\n\n\n\n", drive_options({{"DSK_DRIVE_A", archive}}, {"a"}));
+    EXPECT_EQ(r.status, 0);
+    std::size_t one = r.out.find("Label = DISK 001"), two = r.out.find("Label = DISK 002"),
+                three = r.out.find("Label = DISK 003"), invalid = r.err.find("Invalid drive chosen.");
+    ASSERT_NE(three, std::string::npos) << r.out;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, three);
+    EXPECT_NE(invalid, std::string::npos);
+    EXPECT_EQ(count(r.out, "Label = "), 3u);
+    EXPECT_EQ(r.err.find("notes"), std::string::npos) << r.err;  // passed over without a word
+
+    auto expected = lists_one_by_one({dir + "/f1.img", dir + "/f2.img", dir + "/f3.img"});
+    EXPECT_EQ(cat.master(), expected.first);
+    EXPECT_EQ(cat.free(), expected.second);
+    // Nothing is written next to the archive.
+    EXPECT_EQ(listing(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DskscanArchive,
+                         testing::Values("zip -q box f1.img notes.txt f2.img f3.img && mv box.zip box",
+                                         "7z a -bd box.7z f1.img notes.txt f2.img f3.img && mv box.7z box",
+                                         "tar cJf box f1.img notes.txt f2.img f3.img"));
+
+TEST(DskscanCompressed, GzipImageReadsAsTheImage) {
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    ASSERT_TRUE(shell("cd " + dir + " && gzip -c f2.img >f2.img.gz"));
+    EXPECT_EQ(cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", dir + "/f2.img.gz"}}, {"a"})).status, 0);
+    auto expected = lists_one_by_one({dir + "/f2.img"});
+    EXPECT_EQ(cat.master(), expected.first);
+    EXPECT_EQ(cat.free(), expected.second);
+}
+
+TEST(DskscanArchiveList, AListLineThatNamesAnArchiveAddsItsDisksInPlace) {
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    ASSERT_TRUE(shell("cd " + dir + " && zip -q two.zip f2.img notes.txt f3.img"));
+    write_file(dir + "/all.m3u", "f1.img\ntwo.zip\n");
+    run_result r = cat.run("dskscan", "\n\n\n\n\n\n\n", drive_options({{"DSK_DRIVE_A", dir + "/all.m3u"}}, {"a"}));
+    std::size_t one = r.out.find("Label = DISK 001"), two = r.out.find("Label = DISK 002"),
+                three = r.out.find("Label = DISK 003");
+    ASSERT_NE(three, std::string::npos) << r.out;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, three);
+    EXPECT_EQ(cat.master(), lists_one_by_one({dir + "/f1.img", dir + "/f2.img", dir + "/f3.img"}).first);
+}
+
+// Damage: a zip cut short inside its second image, and a zip whose second
+// image's data is overwritten.  Each gives a notice naming the archive,
+// and the disks that can be read are catalogued.
+TEST(DskscanArchiveDamage, TruncatedArchiveGivesANoticeAndEnds) {
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    ASSERT_TRUE(shell("cd " + dir + " && zip -q box.zip f1.img f2.img f3.img && size=$(stat -c %s box.zip)"
+                      " && truncate -s $((size / 2)) box.zip"));
+    run_result r = cat.run("dskscan", "\n\n\n\n", drive_options({{"DSK_DRIVE_A", dir + "/box.zip"}}, {"a"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Label = DISK 001"), std::string::npos);
+    EXPECT_EQ(r.out.find("Label = DISK 003"), std::string::npos);
+    EXPECT_NE(r.err.find("Archive " + dir + "/box.zip"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Invalid drive chosen."), std::string::npos);
+}
+
+TEST(DskscanArchiveDamage, CorruptEntryGivesANoticeAndTheNextDisk) {
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    // f2.img's data begins after its local header (30 bytes and the name).
+    ASSERT_TRUE(shell("cd " + dir + " && zip -q box.zip f1.img f2.img f3.img"
+                      " && at=$(grep -obUa 'f2[.]img' box.zip | head -1 | cut -d: -f1)"
+                      " && head -c 400 /dev/urandom | dd of=box.zip bs=1 seek=$((at + 200)) conv=notrunc 2>/dev/null"));
+    run_result r = cat.run("dskscan", "\n\n\n\n\n\n", drive_options({{"DSK_DRIVE_A", dir + "/box.zip"}}, {"a"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Label = DISK 001"), std::string::npos);
+    EXPECT_EQ(r.out.find("Label = DISK 002"), std::string::npos);
+    EXPECT_NE(r.out.find("Label = DISK 003"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("f2.img cannot be read"), std::string::npos) << r.err;
+}
+
+}  // namespace
