@@ -8,6 +8,7 @@ BUILD    ?= build
 SAN      ?= build-sanitize
 FUZZ     ?= build-fuzz
 PACKAGES := mtools dosfstools
+BENCH_PACKAGES := hyperfine
 
 .PHONY: all deps build sanitize fuzz test demo bench clean
 
@@ -39,6 +40,7 @@ demo: build
 	scripts/demo.sh $(BUILD)/bin
 
 bench: deps build
+	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	bench/run.sh $(BUILD)/bin
 
 clean:
