@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/aligned_buffer.h"
 #include "platform/file_layer.h"
 
 namespace dsk {
@@ -67,8 +69,9 @@ private:
 
     file_handle file_;
     std::string name_;
-    std::unique_ptr<char[]> buf_;
     std::size_t capacity_;
+    aligned_buffer buf_;
+    std::uint64_t file_pos_ = 0;  // how much has been read from the file
     std::size_t begin_ = 0;     // start of the unread part
     std::size_t end_ = 0;       // end of the data in the buffer
     std::size_t next_cr_ = 0;   // a carriage return at or after begin_, or end_

@@ -1,11 +1,17 @@
 #include "catalogue/list_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dsk {
 
 namespace {
-// A run shorter than this is cheaper to copy into the buffer than to write.
+// The kernel copies at full speed when source and target stand at the same
+// place within a cache line.
+constexpr std::size_t cache_line = 64;
+// A run longer than this is written out when it ends, not left in the
+// buffer for the close: a file system that is full shows as a failed write
+// while the list is copied.  A small list still goes out only at the close.
 constexpr std::size_t small_run = 8 * 1024;
 // With write_back_early, how much is written before the file system is
 // asked to start writing it out.
@@ -13,40 +19,44 @@ constexpr std::size_t write_back_step = 1024 * 1024;
 }  // namespace
 
 list_writer::list_writer(file_handle file, line_end end)
-    : file_(std::move(file)), end_(end), buf_(new char[buffer_size]) {}
+    : file_(std::move(file)), end_(end), buf_(make_aligned_buffer(capacity)) {}
 
 bool list_writer::flush_buffer() {
-    if (used_ > 0 && !failed_ && !file_.write_all(buf_.get(), used_)) failed_ = true;
-    note_written(used_);
-    used_ = 0;
+    std::size_t n = used_ - head_;
+    if (n > 0 && !failed_ && !file_.write_all(buf_.get() + head_, n)) failed_ = true;
+    written_ += n;
+    note_written(n);
+    head_ = used_ = static_cast<std::size_t>(written_ % page_alignment);
     return !failed_;
 }
 
 bool list_writer::put(const char* data, std::size_t n) {
-    if (failed_) return false;
-    if (n > buffer_size - used_) {
-        if (!flush_buffer()) return false;
-        if (n >= buffer_size) {
+    while (n > 0 && !failed_) {
+        if (used_ == head_ && n >= buffer_size &&
+            (reinterpret_cast<std::uintptr_t>(data) - written_) % cache_line == 0) {
+            // A large piece that already stands right: written as it is.
             if (!file_.write_all(data, n)) failed_ = true;
+            written_ += n;
             note_written(n);
-            return !failed_;
+            head_ = used_ = static_cast<std::size_t>(written_ % page_alignment);
+            break;
         }
+        if (used_ == capacity && !flush_buffer()) break;
+        std::size_t part = std::min(n, capacity - used_);
+        std::memcpy(buf_.get() + used_, data, part);
+        used_ += part;
+        data += part;
+        n -= part;
     }
-    std::memcpy(buf_.get() + used_, data, n);
-    used_ += n;
-    return true;
+    return !failed_;
 }
 
 bool list_writer::flush_run() {
     if (run_size_ == 0) return !failed_;
-    const char* run = run_;
     std::size_t n = run_size_;
     run_size_ = 0;
-    if (n <= small_run) return put(run, n);
-    if (!flush_buffer()) return false;
-    if (!file_.write_all(run, n)) failed_ = true;
-    note_written(n);
-    return !failed_;
+    if (!put(run_, n)) return false;
+    return n <= small_run || flush_buffer();
 }
 
 void list_writer::note_written(std::size_t n) {

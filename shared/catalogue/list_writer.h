@@ -1,18 +1,19 @@
 // Writes a list, the index or a report, one line at a time, in large blocks.
 //
 // Every line goes out with carriage return and line feed (a bare line feed on
-// the console).  Lines copied from a list that already end that way are not
-// copied into the buffer at all: consecutive ones are written in one piece
-// straight out of the reader's buffer.
+// the console).  Lines copied from a list that already end that way are
+// gathered into runs of consecutive lines and copied in one piece.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
-#include "platform/file_layer.h"
+#include "catalogue/aligned_buffer.h"
 #include "catalogue/line_reader.h"
+#include "platform/file_layer.h"
 
 namespace dsk {
 
@@ -25,7 +26,7 @@ public:
     // Writes the text and a line end.  False once any write has failed.
     bool write_line(std::string_view text) {
         // Inline for the usual case, a line that fits the buffer.
-        if (run_size_ == 0 && !failed_ && text.size() + 2 <= buffer_size - used_) {
+        if (run_size_ == 0 && !failed_ && text.size() + 2 <= capacity - used_) {
             char* at = buf_.get() + used_;
             std::memcpy(at, text.data(), text.size());
             at += text.size();
@@ -62,6 +63,9 @@ public:
 
 private:
     static constexpr std::size_t buffer_size = 128 * 1024;
+    // Room for a page's worth of offset: the data starts where the file
+    // position stands within a page (see aligned_buffer.h).
+    static constexpr std::size_t capacity = buffer_size + page_alignment;
 
     bool put_line(std::string_view text);
     void note_written(std::size_t n);
@@ -71,8 +75,10 @@ private:
 
     file_handle file_;
     line_end end_;
-    std::unique_ptr<char[]> buf_;
-    std::size_t used_ = 0;
+    aligned_buffer buf_;
+    std::size_t head_ = 0;       // where the data not yet written starts
+    std::size_t used_ = 0;       // and where it ends
+    std::uint64_t written_ = 0;  // bytes handed to the file so far
     const char* run_ = nullptr;  // lines copied from the reader, not yet written
     std::size_t run_size_ = 0;
     std::size_t unsynced_ = 0;   // written since writing out was last started
