@@ -18,7 +18,7 @@ runs=${2:-15}
 here=$(cd "$(dirname "$0")" && pwd)
 base=${BENCH_DIR:-$(dirname "$bin")}
 work=$(mktemp -d "$base/dskbench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 fs_type=$(df -T "$work" | awk 'NR == 2 { print $2 }')
 case $fs_type in

@@ -27,29 +27,40 @@ bool only_carriage_returns(const char* p, std::size_t n) {
 // some carriage return there is not directly followed by a line feed (a
 // carriage return in the last byte is looked at with the next block).  One
 // pass over a block, sixteen bytes at a time, costs less than looking for
-// the end of each line on its own.
-bool scan_block(const char* base, std::size_t from, std::size_t to, std::vector<std::size_t>& line_feeds) {
-    line_feeds.clear();
-    bool stray = false;
+// the end of each line on its own.  `line_feeds` has room for one place
+// for every byte and two more; the count of places is returned.
+std::size_t scan_block(const char* base, std::size_t from, std::size_t to, std::size_t* line_feeds,
+                       bool& stray) {
+    std::size_t* out = line_feeds;
+    unsigned stray_bits = 0;
     std::size_t i = from;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; i + 17 <= to; i += 16) {
+    unsigned carry = 0;  // the last byte of the sixteen before was a carriage return
+    for (; i + 16 <= to; i += 16) {
         __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 1));
         unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
         unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
-        unsigned followed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-        stray |= (returns & ~followed) != 0;
-        for (; feeds != 0; feeds &= feeds - 1)
-            line_feeds.push_back(i + static_cast<std::size_t>(__builtin_ctz(feeds)));
+        // A carriage return must have a line feed in the next byte.
+        stray_bits |= (carry & ~feeds) | ((returns & ~(feeds >> 1)) & 0x7fff);
+        carry = returns >> 15;
+        // Two places are stored whatever the count, with no branch on it:
+        // lines are mostly longer than eight bytes.
+        out[0] = i + static_cast<std::size_t>(__builtin_ctz(feeds | 0x10000));
+        unsigned rest = feeds & (feeds - 1);
+        out[1] = i + static_cast<std::size_t>(__builtin_ctz(rest | 0x10000));
+        out += static_cast<std::size_t>(feeds != 0) + static_cast<std::size_t>(rest != 0);
+        for (rest &= rest - 1; rest != 0; rest &= rest - 1)
+            *out++ = i + static_cast<std::size_t>(__builtin_ctz(rest));
     }
+    if (carry && i < to && base[i] != '\n') stray_bits = 1;
 #endif
     for (; i < to; ++i) {
-        if (base[i] == '\n') line_feeds.push_back(i);
-        if (base[i] == '\r' && i + 1 < to && base[i + 1] != '\n') stray = true;
+        if (base[i] == '\n') *out++ = i;
+        if (base[i] == '\r' && i + 1 < to && base[i + 1] != '\n') stray_bits = 1;
     }
-    return stray;
+    stray = stray_bits != 0;
+    return static_cast<std::size_t>(out - line_feeds);
 }
 }  // namespace
 
@@ -69,7 +80,7 @@ std::size_t line_reader::next_carriage_return(std::size_t from) {
 
 void line_reader::refill() {
     if (sink_) sink_->flush_run();
-    line_feeds_.clear();  // every one of them has been taken: the data moves
+    feed_count_ = 0;  // every one of them has been taken: the data moves
     next_feed_ = 0;
     // The unread part (the start of a line) goes where the next read lands
     // at the place in the buffer that its file position has in a page.
@@ -100,14 +111,18 @@ void line_reader::refill() {
         at_end_ = true;
     }
     end_ += static_cast<std::size_t>(got);
-    stray_cr_ = scan_block(buf_.get(), begin_, end_, line_feeds_);
+    if (feeds_room_ < end_ - begin_ + 2) {
+        feeds_room_ = capacity_ + 2;
+        line_feeds_.reset(new std::size_t[feeds_room_]);  // left untouched until used
+    }
+    feed_count_ = scan_block(buf_.get(), begin_, end_, line_feeds_.get(), stray_cr_);
     next_feed_ = 0;
 }
 
 const list_line* line_reader::next_line() {
     for (;;) {
         char* base = buf_.get();
-        bool lf = next_feed_ < line_feeds_.size();
+        bool lf = next_feed_ < feed_count_;
         std::size_t start = begin_, stop;
         if (lf) {
             stop = line_feeds_[next_feed_++];

@@ -42,7 +42,7 @@ public:
         // The usual case inline, as it runs once for every line of a list:
         // a whole line in the buffer, which holds no carriage return other
         // than those of CR LF line ends.
-        if (!stray_cr_ && next_feed_ < line_feeds_.size()) {
+        if (!stray_cr_ && next_feed_ < feed_count_) {
             char* base = buf_.get();
             std::size_t start = begin_;
             std::size_t stop = line_feeds_[next_feed_++];
@@ -78,8 +78,10 @@ private:
     bool cr_known_ = false;
     bool at_end_ = false;       // nothing more comes from the file
     bool stray_cr_ = true;      // a carriage return may stand elsewhere than before a line feed
-    std::vector<std::size_t> line_feeds_;  // where the line feeds of the buffer stand
-    std::size_t next_feed_ = 0;            // the first of them at or after begin_
+    std::unique_ptr<std::size_t[]> line_feeds_;  // where the line feeds of the buffer stand
+    std::size_t feeds_room_ = 0;
+    std::size_t feed_count_ = 0;
+    std::size_t next_feed_ = 0;                  // the first of them at or after begin_
     std::string scratch_;       // a line whose carriage returns had to be taken out
     list_line line_{};
     list_writer* sink_ = nullptr;

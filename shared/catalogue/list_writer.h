@@ -22,6 +22,9 @@ enum class line_end { crlf, lf };
 class list_writer {
 public:
     explicit list_writer(file_handle file, line_end end = line_end::crlf);
+    list_writer(list_writer&&) noexcept;
+    list_writer& operator=(list_writer&&) = delete;
+    ~list_writer();
 
     // Writes the text and a line end.  False once any write has failed.
     bool write_line(std::string_view text) {
@@ -37,6 +40,16 @@ public:
         }
         return put_line(text);
     }
+    // Room for n bytes (at most the buffer's size) after what has been
+    // written, to be filled in place and then taken with `commit`; null
+    // once a write has failed.
+    char* room(std::size_t n) {
+        if (run_size_ == 0 && !failed_ && n <= capacity - used_) return buf_.get() + used_;
+        return make_room(n);
+    }
+    // Takes what was filled in the room last given, up to `end`.
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+    bool ends_with_crlf() const { return end_ == line_end::crlf; }
     // Writes a line read from a list, exactly as read, with the line end.
     bool copy_line(const list_line& line) {
         // Inline for the usual case, a line that directly follows the run
@@ -58,6 +71,15 @@ public:
     // has the file system start writing the content out while it is still
     // being written, so that the close waits only for its last part.
     void write_back_early() { write_back_early_ = true; }
+    // Has a second thread write each full buffer out while the next one is
+    // filled, so that reading the old list and writing the new one overlap.
+    // A failed write then shows at a later write, at `written_out` or at
+    // the close.
+    void write_in_background();
+    // At the end of a pass: writes out everything given so far and waits
+    // for it, unless all of it is small enough to be left to the close.
+    // False when any write failed.
+    bool written_out();
 
     bool failed() const { return failed_; }
 
@@ -67,7 +89,11 @@ private:
     // position stands within a page (see aligned_buffer.h).
     static constexpr std::size_t capacity = buffer_size + page_alignment;
 
+    struct background;
+
     bool put_line(std::string_view text);
+    char* make_room(std::size_t n);
+    void wait_for_background();
     void note_written(std::size_t n);
     bool start_run(const list_line& line);
     bool put(const char* data, std::size_t n);
@@ -84,6 +110,7 @@ private:
     std::size_t unsynced_ = 0;   // written since writing out was last started
     bool write_back_early_ = false;
     bool failed_ = false;
+    std::unique_ptr<background> background_;  // the writing thread, when there is one
 };
 
 }  // namespace dsk
