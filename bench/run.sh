@@ -11,7 +11,7 @@
 #   bench/run.sh BIN_DIR [RUNS]
 # The work directory is made under BENCH_DIR (default: the build directory's
 # parent of BIN_DIR), which must not be a tmpfs: forcing a list onto a disk
-# is what is measured.
+# is what is measured.  KEEP=1 leaves the work directory behind.
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
 runs=${2:-15}
