@@ -59,7 +59,7 @@ test: deps build sanitize fuzz
 demo: quiet-build
 	@scripts/demo.sh $(BUILD)/bin
 
-bench: deps-build build
+bench: deps build
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	bench/run.sh $(BUILD)/bin
 

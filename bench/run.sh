@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Times DSKDROP (one disk, replies on standard input), DSKLIST (to a file)
-# and DSKSCAN (one disk of 300 files in a host directory) on a master list
-# of 10,000 and of 1,000,000 lines with a free list of 1000 lines, each
-# against cat of the same master list in the same run and on the same file
-# system, and gives their peak memory.  Best of RUNS runs, warm
-# cache.  Run by hand (make bench); not a test.
+# Times DSKDROP (one disk, replies on standard input), DSKSCAN (one disk of
+# 300 files in a host directory) and DSKLIST (to a file) on a master list of
+# 1,000,000 lines with a free list of 1000 lines, against what copying the
+# same bytes costs on the same file system: for the two programs that
+# rewrite both lists, a durable copy of both onto new files (cat, cat, sync);
+# for DSKLIST a plain cat of the master list onto a new file.  Hyperfine
+# medians, with fresh copies of the lists before each run, all in one run.
+# Then the peak memory of each program at 10,000 and at 1,000,000 lines.
+# Run by hand (make bench); not a test.
 #   bench/run.sh BIN_DIR [RUNS]
+# The work directory is made under BENCH_DIR (default: the build directory's
+# parent of BIN_DIR), which must not be a tmpfs: forcing a list onto a disk
+# is what is measured.  KEEP=1 leaves the work directory behind.
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
-runs=${2:-7}
+runs=${2:-15}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/dskbench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+base=${BENCH_DIR:-$(dirname "$bin")}
+work=$(mktemp -d "$base/dskbench.XXXXXX")
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+
+fs_type=$(df -T "$work" | awk 'NR == 2 { print $2 }')
+case $fs_type in
+    tmpfs|ramfs) echo "bench: $work is on $fs_type; set BENCH_DIR to a directory on a disk" >&2; exit 1 ;;
+esac
+command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (make deps)" >&2; exit 1; }
 
 c++ -O2 -o "$work/measure" "$here/measure.cpp"
 
@@ -19,19 +32,6 @@ c++ -O2 -o "$work/measure" "$here/measure.cpp"
 make_list() {  # kind lines file
     awk -v kind="$1" -v lines="$2" -f "$here/make_lists.awk" | LC_ALL=C sort |
         awk '{ printf "%s\r\n", $0 }' > "$3"
-}
-
-# "best-seconds peak-KiB" of $runs runs; `prepare` runs untimed before each.
-best_of() {  # prepare measure-options-and-command...
-    local prepare=$1 best="" peak=0 t m
-    shift
-    for _ in $(seq "$runs"); do
-        eval "$prepare"
-        read -r t m _ < <("$work/measure" "$@")
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-        if [ "$m" -gt "$peak" ]; then peak=$m; fi
-    done
-    echo "$best $peak"
 }
 
 printf '123\n' > "$work/drop.reply"
@@ -42,41 +42,69 @@ for i in $(seq 300); do
     mkdir -p "$work/disk/D$((i % 7))"
     printf 'file %d\n' "$i" > "$work/disk/D$((i % 7))/F$i.DAT"
 done
-: > "$work/nothing"
 
-echo "file system: $(df -T "$work" | awk 'NR == 2 { print $2 }'), $(nproc) cores; best of $runs runs"
-printf '%-9s %-26s %9s %12s %10s\n' lines what seconds "x cat" "peak KiB"
+# Each run starts from lists that are on disk already, as a user's are:
+# dirty pages left by the copy would otherwise be written out by the first
+# fsync and counted against the program.
+fresh='cp master DSKMAST.DSK && cp free DSKFREE.DSK && rm -f DSKMAST.BAK DSKFREE.BAK DSKMAST.\$\$\$ DSKFREE.\$\$\$ o1 o2 INDEX.OUT && sync'
+drop="$bin/dskdrop < ../drop.reply > /dev/null 2>&1"
+scan="DSK_DRIVE_A=../disk $bin/dskscan a < ../scan.reply > /dev/null 2>&1"
+list="$bin/dsklist < ../list.reply > /dev/null 2>&1"
+durable='cat DSKMAST.DSK > o1; cat DSKFREE.DSK > o2; sync o1 o2'
+plain='cat DSKMAST.DSK > o1'
+
 for lines in 10000 1000000; do
-    dir=$work/$lines
-    mkdir -p "$dir"
-    make_list master "$lines" "$dir/master"
-    make_list free 1000 "$dir/free"
-    cd "$dir"
-    # Each run starts from lists that are on disk already, as a user's are:
-    # dirty pages left by the copy would otherwise be written out by the
-    # first fsync and counted against the program.
-    fresh="cp master DSKMAST.DSK; cp free DSKFREE.DSK; rm -f DSKMAST.BAK DSKFREE.BAK; sync"
-    eval "$fresh"
-    cat DSKMAST.DSK DSKFREE.DSK > /dev/null  # warm the cache
-
-    read -r cat_s cat_kb < <(best_of "rm -f cat.out; sync" "$work/nothing" cat.out cat DSKMAST.DSK)
-    read -r sync_s _ < <(best_of "rm -f cat.out; sync" -s "$work/nothing" cat.out cat DSKMAST.DSK)
-    read -r dd_s _ < <(best_of "rm -f cat.out; sync" DSKMAST.DSK cat.out dd bs=256k status=none)
-    read -r drop_s drop_kb < <(best_of "$fresh" "$work/drop.reply" /dev/null "$bin/dskdrop")
-    read -r list_s list_kb < <(best_of "rm -f INDEX.OUT; sync" "$work/list.reply" /dev/null "$bin/dsklist")
-    read -r scan_s scan_kb < <(best_of "$fresh" "$work/scan.reply" /dev/null \
-                                       env DSK_DRIVE_A="$work/disk" "$bin/dskscan" a)
-    row() { printf '%-9s %-26s %9.4f %12.2f %10s\n' "$lines" "$1" "$2" \
-                   "$(awk -v a="$2" -v b="$cat_s" 'BEGIN { print a / b }')" "$3"; }
-    row "cat" "$cat_s" "$cat_kb"
-    row "cat, then fsync" "$sync_s" "-"
-    row "dd, 256 KiB blocks" "$dd_s" "-"
-    row "dskdrop (2 lists, fsync)" "$drop_s" "$drop_kb"
-    row "dsklist" "$list_s" "$list_kb"
-    row "dskscan (300 files, fsync)" "$scan_s" "$scan_kb"
-    cd "$work"
+    mkdir -p "$work/$lines"
+    make_list master "$lines" "$work/$lines/master"
+    make_list free 1000 "$work/$lines/free"
 done
-echo "master list of 1,000,000 lines: $(stat -c %s "$work/1000000/master") bytes"
-echo "cat copies inside the kernel; dd shows what reading and writing through a program's"
-echo "own buffer costs; DSKDROP rewrites both lists and forces each onto stable storage."
-echo "goal: each time at most 2 x cat; peak memory the same at both sizes (within 1 MiB)"
+
+cd "$work/1000000"
+eval "$fresh"
+cat master free > /dev/null  # warm the cache
+echo "file system: $fs_type, $(nproc) cores; master list of 1,000,000 lines," \
+     "$(stat -c %s master) bytes; hyperfine medians of $runs runs"
+hyperfine --style none --warmup 2 --runs "$runs" --prepare "$fresh" --export-csv ../times.csv \
+    -n durable "$durable" -n dskdrop "$drop" -n dskscan "$scan" -n cat "$plain" -n dsklist "$list" \
+    > /dev/null
+median() { awk -F, -v n="$1" '$1 == n { print $4 }' ../times.csv; }
+printf '%-44s %9s %7s %6s\n' "" seconds ratio goal
+ratio() {  # name of program, name of copy, what, goal
+    local p c
+    p=$(median "$1")
+    c=$(median "$2")
+    printf '%-44s %9.4f %7.3f %6s\n' "$3" "$p" "$(awk -v a="$p" -v b="$c" 'BEGIN { print a / b }')" "$4"
+}
+printf '%-44s %9.4f\n' "durable copy of both lists (cat, cat, sync)" "$(median durable)"
+printf '%-44s %9.4f\n' "cat DSKMAST.DSK to a new file" "$(median cat)"
+ratio dskdrop durable "DSKDROP one disk / durable copy" 1.25
+ratio dskscan durable "DSKSCAN one 300-file disk / durable copy" 1.25
+ratio dsklist cat "DSKLIST to a file / cat" 1.1
+
+# Peak memory: the largest of three runs at each size.
+peak() {  # reply-file command...
+    local most=0 m
+    for _ in 1 2 3; do
+        eval "$fresh"
+        read -r _ m _ < <("$work/measure" "$@")
+        [ "$m" -gt "$most" ] && most=$m
+    done
+    echo "$most"
+}
+echo
+printf '%-10s %14s %16s %10s\n' program "KiB at 10,000" "KiB at 1,000,000" difference
+for prog in dskdrop dskscan dsklist; do
+    declare -A kib=()
+    for lines in 10000 1000000; do
+        cd "$work/$lines"
+        case $prog in
+            dskdrop) kib[$lines]=$(peak ../drop.reply /dev/null "$bin/dskdrop") ;;
+            dskscan) kib[$lines]=$(peak ../scan.reply /dev/null env DSK_DRIVE_A=../disk "$bin/dskscan" a) ;;
+            dsklist) kib[$lines]=$(peak ../list.reply /dev/null "$bin/dsklist") ;;
+        esac
+    done
+    printf '%-10s %14s %16s %10s\n' "$prog" "${kib[10000]}" "${kib[1000000]}" \
+           "$((kib[1000000] - kib[10000]))"
+    unset kib
+done
+echo "goals: ratios at most the goal; memory difference at most 64 KiB"

@@ -73,11 +73,10 @@ int main(int argc, char** argv) {
         !out.write_line(" Trailing '*' shows multiple entries on same disk."))
         fatal("ERROR writing output file.");
 
-    index_builder index;
+    index_builder index(out);
     while (const list_line* line = master.next())
-        if (index.add(line->text) && !out.write_line(index.done())) fatal("ERROR writing output file.");
-    index.finish();
-    if (!out.write_line(index.done())) fatal("ERROR writing output file.");
+        if (!index.add(line->text)) fatal("ERROR writing output file.");
+    if (!index.finish()) fatal("ERROR writing output file.");
 
     if (!master.close()) fatal("ERROR closing DSKMAST.DSK");
     if (!target->close()) fatal("ERROR closing output file.");

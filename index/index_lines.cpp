@@ -5,19 +5,41 @@
 namespace dsk {
 
 namespace {
-constexpr std::size_t key_size = 20;     // offsets 0-19: name and size
-constexpr std::size_t number_at = 21;    // offsets 21-23: the disk number
-constexpr std::size_t cut_size = 24;
 constexpr int numbers_per_line = 14;
 }  // namespace
 
-void index_builder::finish_building() {
-    index_line& line = lines_[building_];
-    if (repeat_count_ > 0) line.text[line.size++] = '*';
-    building_ = 1 - building_;
+index_builder::index_builder(list_writer& out) : out_(out) {
+    line_ = out_.room(longest);
+    if (line_) {
+        line_[0] = ' ';
+        size_ = 1;
+    }
 }
 
-bool index_builder::add(std::string_view master_line) {
+bool index_builder::next_line() {
+    if (!line_) return false;
+    char* at = line_ + size_;
+    if (repeat_count_ > 0) *at++ = '*';
+    if (out_.ends_with_crlf()) *at++ = '\r';
+    *at++ = '\n';
+    out_.commit(at);
+    line_ = out_.room(longest);
+    size_ = 0;
+    return line_ != nullptr;
+}
+
+bool index_builder::start_group(const char* cut) {
+    if (!next_line()) return false;
+    std::memcpy(line_, cut, cut_size);
+    size_ = cut_size;
+    std::memcpy(key_, cut, key_size);
+    have_group_ = true;
+    slots_left_ = numbers_per_line;
+    repeat_count_ = 0;
+    return true;
+}
+
+bool index_builder::add_slowly(std::string_view master_line) {
     // Only offsets 0-23 count; a shorter line is padded with blanks, so
     // nothing beyond its end is ever read.
     char padded[cut_size];
@@ -27,42 +49,38 @@ bool index_builder::add(std::string_view master_line) {
         std::memset(padded + master_line.size(), ' ', cut_size - master_line.size());
         cut = padded;
     }
-    const char* number = cut + number_at;
+    if (!have_group_ || !same_key(cut)) return start_group(cut);
+    if (!line_) return false;
 
-    if (!have_group_ || std::memcmp(group_key_, cut, key_size) != 0) {
-        finish_building();
-        index_line& line = lines_[building_];
-        std::memcpy(line.text, cut, cut_size);
-        line.size = cut_size;
-        std::memcpy(group_key_, cut, key_size);
-        have_group_ = true;
-        slots_left_ = numbers_per_line;
-        repeat_count_ = 0;
+    const char* number = cut + number_at;
+    if (std::memcmp(number, line_ + size_ - 3, 3) == 0) {
+        ++repeat_count_;
         return true;
     }
-    index_line& line = lines_[building_];
-    if (std::memcmp(number, line.text + line.size - 3, 3) == 0) {
-        ++repeat_count_;
-        return false;
-    }
-    bool finished = false;
     if (--slots_left_ > 0) {
-        line.text[line.size++] = repeat_count_ > 0 ? '*' : ' ';
+        line_[size_++] = repeat_count_ > 0 ? '*' : ' ';
     } else {
+        // The line holds 14 numbers: a continuation line takes this one.
         slots_left_ = numbers_per_line;
-        finish_building();
-        index_line& continuation = lines_[building_];
-        std::memset(continuation.text, ' ', number_at);
-        continuation.size = number_at;
-        finished = true;
+        if (!next_line()) return false;
+        std::memset(line_, ' ', number_at);
+        size_ = number_at;
     }
-    index_line& building = lines_[building_];
-    std::memcpy(building.text + building.size, number, 3);
-    building.size += 3;
+    std::memcpy(line_ + size_, number, 3);
+    size_ += 3;
     repeat_count_ = 0;
-    return finished;
+    return true;
 }
 
-void index_builder::finish() { finish_building(); }
+bool index_builder::finish() {
+    if (!line_) return false;
+    char* at = line_ + size_;
+    if (repeat_count_ > 0) *at++ = '*';
+    if (out_.ends_with_crlf()) *at++ = '\r';
+    *at++ = '\n';
+    out_.commit(at);
+    line_ = nullptr;
+    return !out_.failed();
+}
 
 }  // namespace dsk

@@ -1,42 +1,66 @@
 // Turns the master list, line by line, into the lines of the index: one line
 // per file key (name and size, offsets 0-19), followed by the disk numbers
-// that hold it, at most 14 numbers a line.
+// that hold it, at most 14 numbers a line.  Each line of the index is built
+// in place in the writer's buffer, where it is written from.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "catalogue/list_writer.h"
 
 namespace dsk {
 
 class index_builder {
 public:
-    // Takes the next master line (without its line end).  True when it
-    // finished a line of the index, which `done` then gives.
-    bool add(std::string_view master_line);
-    // Finishes the last line of the index, which `done` then gives.
-    void finish();
-    // The line of the index last finished, valid until the next call.
-    std::string_view done() const {
-        const index_line& l = lines_[1 - building_];
-        return std::string_view(l.text, l.size);
+    // The line being built starts as the header's blank line.
+    explicit index_builder(list_writer& out);
+
+    // Takes the next master line (without its line end).  False when
+    // writing the index failed.
+    bool add(std::string_view master_line) {
+        // The usual case inline: a line long enough to hold a disk number,
+        // of a file other than the line before.
+        if (master_line.size() >= cut_size && have_group_ && !same_key(master_line.data()))
+            return start_group(master_line.data());
+        return add_slowly(master_line);
     }
+    // Finishes and writes out the last line of the index.  False when
+    // writing failed.
+    bool finish();
 
 private:
-    // The longest line: 24 characters, 13 entries of 4, and a final "*".
-    struct index_line {
-        char text[80];
-        std::size_t size;
-    };
-    void finish_building();
+    static constexpr std::size_t key_size = 20;   // offsets 0-19: name and size
+    static constexpr std::size_t number_at = 21;  // offsets 21-23: the disk number
+    static constexpr std::size_t cut_size = 24;
+    // The longest line: 24 characters, 13 entries of 4, a final "*", CR LF.
+    static constexpr std::size_t longest = 24 + 13 * 4 + 1 + 2;
 
-    // The line being built and the line last finished take turns in these
-    // two buffers, so that finishing a line copies nothing.  Before the
-    // first group the line being built is the header's blank line.
-    index_line lines_[2] = {{" ", 1}, {"", 0}};
-    int building_ = 0;
-    char group_key_[20] = {};     // offsets 0-19 of the group's first line
+    bool same_key(const char* line) const {
+        std::uint64_t a, b, c, d;
+        std::uint32_t e, f;
+        std::memcpy(&a, line, 8);
+        std::memcpy(&b, key_, 8);
+        std::memcpy(&c, line + 8, 8);
+        std::memcpy(&d, key_ + 8, 8);
+        std::memcpy(&e, line + 16, 4);
+        std::memcpy(&f, key_ + 16, 4);
+        return ((a ^ b) | (c ^ d) | (e ^ f)) == 0;
+    }
+    bool start_group(const char* cut);
+    bool add_slowly(std::string_view master_line);
+    // Ends the line being built and starts the next one in the writer's
+    // buffer; false when there is no room because writing failed.
+    bool next_line();
+
+    list_writer& out_;
+    char* line_ = nullptr;     // the line being built, in the writer's buffer
+    std::size_t size_ = 0;
+    char key_[key_size] = {};  // offsets 0-19 of the group's first line
     bool have_group_ = false;
-    int repeat_count_ = 0;        // further lines with the last shown number
+    int repeat_count_ = 0;     // further lines with the last shown number
     int slots_left_ = 14;
 };
 

@@ -37,7 +37,7 @@ void purge_free_list() {
         if (belongs_to_disk(line->text, free_number_offset, disk_number)) continue;
         if (!out.copy_line(*line)) fatal("ERROR writing DSKFREE.$$$");
     }
-    if (out.failed()) fatal("ERROR writing DSKFREE.$$$");
+    if (!out.written_out()) fatal("ERROR writing DSKFREE.$$$");
     free_list.replace(free_base);
 }
 
@@ -54,7 +54,7 @@ void purge_master_list() {
         if (!out.copy_line(*line)) fatal("ERROR copying line to output file.");
         ++kept;
     }
-    if (out.failed()) fatal("ERROR copying line to output file.");
+    if (!out.written_out()) fatal("ERROR copying line to output file.");
     print("\n%lld deletions. \t", dropped);
     print("DSKMAST.DSK now has %lld entries.\n", kept);
     master.replace(master_base);

@@ -25,7 +25,7 @@ void update_free_list(std::uint64_t free_bytes, std::string_view number, std::st
         if (!out.copy_line(*line)) fatal("ERROR writing DSKFREE.$$$");
     }
     if (!written && !out.write_line(new_line)) fatal("ERROR writing DSKFREE.$$$");
-    if (out.failed()) fatal("ERROR writing DSKFREE.$$$");
+    if (!out.written_out()) fatal("ERROR writing DSKFREE.$$$");
     free_list.replace(free_base);
 }
 
@@ -54,7 +54,7 @@ void merge_master_list(const entry_table& table, std::string_view number) {
         if (!out.copy_line(*line)) fatal("ERROR copying line to output file.");
         ++kept;
     }
-    if (out.failed()) fatal("ERROR copying line to output file.");
+    if (!out.written_out()) fatal("ERROR copying line to output file.");
     for (; next < table.size(); ++next)
         if (!out.write_line(line_of(next))) fatal("can't write to DSKMAST.$$$");
 

@@ -1,5 +1,6 @@
 #include "catalogue/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #if defined(__SSE2__)
@@ -22,39 +23,51 @@ bool only_carriage_returns(const char* p, std::size_t n) {
     return true;
 }
 
-// Notes the position of every line feed in [p, p + n) and tells whether
+// Notes the position of every line feed in base[from, to) and tells whether
 // some carriage return there is not directly followed by a line feed (a
 // carriage return in the last byte is looked at with the next block).  One
 // pass over a block, sixteen bytes at a time, costs less than looking for
-// the end of each line on its own.
-bool scan_block(const char* p, std::size_t n, std::vector<std::size_t>& line_feeds) {
-    line_feeds.clear();
-    bool stray = false;
-    std::size_t i = 0;
+// the end of each line on its own.  `line_feeds` has room for one place
+// for every byte and two more; the count of places is returned.
+std::size_t scan_block(const char* base, std::size_t from, std::size_t to, std::size_t* line_feeds,
+                       bool& stray) {
+    std::size_t* out = line_feeds;
+    unsigned stray_bits = 0;
+    std::size_t i = from;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; i + 17 <= n; i += 16) {
-        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    unsigned carry = 0;  // the last byte of the sixteen before was a carriage return
+    for (; i + 16 <= to; i += 16) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
         unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
         unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
-        unsigned followed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-        stray |= (returns & ~followed) != 0;
-        for (; feeds != 0; feeds &= feeds - 1)
-            line_feeds.push_back(i + static_cast<std::size_t>(__builtin_ctz(feeds)));
+        // A carriage return must have a line feed in the next byte.
+        stray_bits |= (carry & ~feeds) | ((returns & ~(feeds >> 1)) & 0x7fff);
+        carry = returns >> 15;
+        // Two places are stored whatever the count, with no branch on it:
+        // lines are mostly longer than eight bytes.
+        out[0] = i + static_cast<std::size_t>(__builtin_ctz(feeds | 0x10000));
+        unsigned rest = feeds & (feeds - 1);
+        out[1] = i + static_cast<std::size_t>(__builtin_ctz(rest | 0x10000));
+        out += static_cast<std::size_t>(feeds != 0) + static_cast<std::size_t>(rest != 0);
+        for (rest &= rest - 1; rest != 0; rest &= rest - 1)
+            *out++ = i + static_cast<std::size_t>(__builtin_ctz(rest));
     }
+    if (carry && i < to && base[i] != '\n') stray_bits = 1;
 #endif
-    for (; i < n; ++i) {
-        if (p[i] == '\n') line_feeds.push_back(i);
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] != '\n') stray = true;
+    for (; i < to; ++i) {
+        if (base[i] == '\n') *out++ = i;
+        if (base[i] == '\r' && i + 1 < to && base[i + 1] != '\n') stray_bits = 1;
     }
-    return stray;
+    stray = stray_bits != 0;
+    return static_cast<std::size_t>(out - line_feeds);
 }
 }  // namespace
 
 line_reader::line_reader(file_handle file, std::string_view name, std::size_t block)
-    : file_(std::move(file)), name_(name), buf_(new char[block > 0 ? block : 1]),
-      capacity_(block > 0 ? block : 1) {}
+    : file_(std::move(file)), name_(name),
+      capacity_((block + 2 * page_alignment - 1) / page_alignment * page_alignment),
+      buf_(make_aligned_buffer(capacity_)) {}
 
 std::size_t line_reader::next_carriage_return(std::size_t from) {
     if (!cr_known_ || next_cr_ < from) {
@@ -67,19 +80,24 @@ std::size_t line_reader::next_carriage_return(std::size_t from) {
 
 void line_reader::refill() {
     if (sink_) sink_->flush_run();
-    line_feeds_.clear();  // every one of them has been taken: the data moves
+    feed_count_ = 0;  // every one of them has been taken: the data moves
     next_feed_ = 0;
-    if (begin_ > 0) {
-        std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    if (end_ == capacity_) {  // one line fills the buffer: make room for the rest of it
-        std::unique_ptr<char[]> bigger(new char[capacity_ * 2]);
-        std::memcpy(bigger.get(), buf_.get(), end_);
+    // The unread part (the start of a line) goes where the next read lands
+    // at the place in the buffer that its file position has in a page.
+    std::size_t left = end_ - begin_;
+    std::size_t at = left + to_same_place(left, static_cast<std::size_t>(file_pos_));
+    if (capacity_ - std::min(at, capacity_) < page_alignment) {
+        // One line fills the buffer: make room for the rest of it.
+        std::size_t bigger_capacity = capacity_ * 2;
+        aligned_buffer bigger = make_aligned_buffer(bigger_capacity);
+        std::memcpy(bigger.get() + at - left, buf_.get() + begin_, left);
         buf_ = std::move(bigger);
-        capacity_ *= 2;
+        capacity_ = bigger_capacity;
+    } else if (begin_ != at - left) {
+        std::memmove(buf_.get() + at - left, buf_.get() + begin_, left);
     }
+    begin_ = at - left;
+    end_ = at;
     cr_known_ = false;
     long got = file_.read(buf_.get() + end_, capacity_ - end_);
     if (got < 0) fatal("ERROR reading " + name_);
@@ -87,19 +105,24 @@ void line_reader::refill() {
         at_end_ = true;
         return;
     }
+    file_pos_ += static_cast<std::uint64_t>(got);
     if (const void* z = std::memchr(buf_.get() + end_, ctrl_z, static_cast<std::size_t>(got))) {
         got = static_cast<const char*>(z) - (buf_.get() + end_);
         at_end_ = true;
     }
     end_ += static_cast<std::size_t>(got);
-    stray_cr_ = scan_block(buf_.get(), end_, line_feeds_);
+    if (feeds_room_ < end_ - begin_ + 2) {
+        feeds_room_ = capacity_ + 2;
+        line_feeds_.reset(new std::size_t[feeds_room_]);  // left untouched until used
+    }
+    feed_count_ = scan_block(buf_.get(), begin_, end_, line_feeds_.get(), stray_cr_);
     next_feed_ = 0;
 }
 
 const list_line* line_reader::next_line() {
     for (;;) {
         char* base = buf_.get();
-        bool lf = next_feed_ < line_feeds_.size();
+        bool lf = next_feed_ < feed_count_;
         std::size_t start = begin_, stop;
         if (lf) {
             stop = line_feeds_[next_feed_++];

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "catalogue/aligned_buffer.h"
 #include "platform/file_layer.h"
 
 namespace dsk {
@@ -40,7 +42,7 @@ public:
         // The usual case inline, as it runs once for every line of a list:
         // a whole line in the buffer, which holds no carriage return other
         // than those of CR LF line ends.
-        if (!stray_cr_ && next_feed_ < line_feeds_.size()) {
+        if (!stray_cr_ && next_feed_ < feed_count_) {
             char* base = buf_.get();
             std::size_t start = begin_;
             std::size_t stop = line_feeds_[next_feed_++];
@@ -67,16 +69,19 @@ private:
 
     file_handle file_;
     std::string name_;
-    std::unique_ptr<char[]> buf_;
     std::size_t capacity_;
+    aligned_buffer buf_;
+    std::uint64_t file_pos_ = 0;  // how much has been read from the file
     std::size_t begin_ = 0;     // start of the unread part
     std::size_t end_ = 0;       // end of the data in the buffer
     std::size_t next_cr_ = 0;   // a carriage return at or after begin_, or end_
     bool cr_known_ = false;
     bool at_end_ = false;       // nothing more comes from the file
     bool stray_cr_ = true;      // a carriage return may stand elsewhere than before a line feed
-    std::vector<std::size_t> line_feeds_;  // where the line feeds of the buffer stand
-    std::size_t next_feed_ = 0;            // the first of them at or after begin_
+    std::unique_ptr<std::size_t[]> line_feeds_;  // where the line feeds of the buffer stand
+    std::size_t feeds_room_ = 0;
+    std::size_t feed_count_ = 0;
+    std::size_t next_feed_ = 0;                  // the first of them at or after begin_
     std::string scratch_;       // a line whose carriage returns had to be taken out
     list_line line_{};
     list_writer* sink_ = nullptr;

@@ -1,18 +1,19 @@
 // Writes a list, the index or a report, one line at a time, in large blocks.
 //
 // Every line goes out with carriage return and line feed (a bare line feed on
-// the console).  Lines copied from a list that already end that way are not
-// copied into the buffer at all: consecutive ones are written in one piece
-// straight out of the reader's buffer.
+// the console).  Lines copied from a list that already end that way are
+// gathered into runs of consecutive lines and copied in one piece.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
-#include "platform/file_layer.h"
+#include "catalogue/aligned_buffer.h"
 #include "catalogue/line_reader.h"
+#include "platform/file_layer.h"
 
 namespace dsk {
 
@@ -21,11 +22,14 @@ enum class line_end { crlf, lf };
 class list_writer {
 public:
     explicit list_writer(file_handle file, line_end end = line_end::crlf);
+    list_writer(list_writer&&) noexcept;
+    list_writer& operator=(list_writer&&) = delete;
+    ~list_writer();
 
     // Writes the text and a line end.  False once any write has failed.
     bool write_line(std::string_view text) {
         // Inline for the usual case, a line that fits the buffer.
-        if (run_size_ == 0 && !failed_ && text.size() + 2 <= buffer_size - used_) {
+        if (run_size_ == 0 && !failed_ && text.size() + 2 <= capacity - used_) {
             char* at = buf_.get() + used_;
             std::memcpy(at, text.data(), text.size());
             at += text.size();
@@ -36,6 +40,16 @@ public:
         }
         return put_line(text);
     }
+    // Room for n bytes (at most the buffer's size) after what has been
+    // written, to be filled in place and then taken with `commit`; null
+    // once a write has failed.
+    char* room(std::size_t n) {
+        if (run_size_ == 0 && !failed_ && n <= capacity - used_) return buf_.get() + used_;
+        return make_room(n);
+    }
+    // Takes what was filled in the room last given, up to `end`.
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+    bool ends_with_crlf() const { return end_ == line_end::crlf; }
     // Writes a line read from a list, exactly as read, with the line end.
     bool copy_line(const list_line& line) {
         // Inline for the usual case, a line that directly follows the run
@@ -57,13 +71,29 @@ public:
     // has the file system start writing the content out while it is still
     // being written, so that the close waits only for its last part.
     void write_back_early() { write_back_early_ = true; }
+    // Has a second thread write each full buffer out while the next one is
+    // filled, so that reading the old list and writing the new one overlap.
+    // A failed write then shows at a later write, at `written_out` or at
+    // the close.
+    void write_in_background();
+    // At the end of a pass: writes out everything given so far and waits
+    // for it, unless all of it is small enough to be left to the close.
+    // False when any write failed.
+    bool written_out();
 
     bool failed() const { return failed_; }
 
 private:
     static constexpr std::size_t buffer_size = 128 * 1024;
+    // Room for a page's worth of offset: the data starts where the file
+    // position stands within a page (see aligned_buffer.h).
+    static constexpr std::size_t capacity = buffer_size + page_alignment;
+
+    struct background;
 
     bool put_line(std::string_view text);
+    char* make_room(std::size_t n);
+    void wait_for_background();
     void note_written(std::size_t n);
     bool start_run(const list_line& line);
     bool put(const char* data, std::size_t n);
@@ -71,13 +101,16 @@ private:
 
     file_handle file_;
     line_end end_;
-    std::unique_ptr<char[]> buf_;
-    std::size_t used_ = 0;
+    aligned_buffer buf_;
+    std::size_t head_ = 0;       // where the data not yet written starts
+    std::size_t used_ = 0;       // and where it ends
+    std::uint64_t written_ = 0;  // bytes handed to the file so far
     const char* run_ = nullptr;  // lines copied from the reader, not yet written
     std::size_t run_size_ = 0;
     std::size_t unsynced_ = 0;   // written since writing out was last started
     bool write_back_early_ = false;
     bool failed_ = false;
+    std::unique_ptr<background> background_;  // the writing thread, when there is one
 };
 
 }  // namespace dsk
