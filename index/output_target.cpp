@@ -91,10 +91,7 @@ std::unique_ptr<output_target> output_target::open(std::string_view name) {
     if (path.empty() || reaches_catalogue_file(path)) return nullptr;
     auto file = create_file(path);
     if (!file) return nullptr;
-    auto target = std::make_unique<output_target>(list_writer(std::move(*file)), 0);
-    // Reading the master list and writing the index overlap.
-    target->writer().write_in_background();
-    return target;
+    return std::make_unique<output_target>(list_writer(std::move(*file)), 0);
 }
 
 bool output_target::close() {

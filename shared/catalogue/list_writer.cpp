@@ -1,10 +1,7 @@
 #include "catalogue/list_writer.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace dsk {
 
@@ -21,95 +18,21 @@ constexpr std::size_t small_run = 8 * 1024;
 constexpr std::size_t write_back_step = 1024 * 1024;
 }  // namespace
 
-// The second thread of a writer: it writes one buffer at a time, handed
-// over by flush_buffer, while the program fills the other.
-struct list_writer::background {
-    std::mutex lock;
-    std::condition_variable changed;
-    aligned_buffer spare = make_aligned_buffer(capacity);  // the buffer not being filled
-    const char* data = nullptr;  // what is to be written, in `spare`
-    std::size_t size = 0;
-    bool busy = false;           // data waits or is being written
-    bool stop = false;
-    bool failed = false;
-    std::thread thread;
-
-    void run(list_writer& writer) {
-        std::unique_lock<std::mutex> hold(lock);
-        for (;;) {
-            changed.wait(hold, [this] { return busy || stop; });
-            if (!busy) return;
-            hold.unlock();
-            bool ok = writer.file_.write_all(data, size);
-            if (ok) writer.note_written(size);
-            hold.lock();
-            if (!ok) failed = true;
-            busy = false;
-            changed.notify_all();
-        }
-    }
-};
-
 list_writer::list_writer(file_handle file, line_end end)
     : file_(std::move(file)), end_(end), buf_(make_aligned_buffer(capacity)) {}
 
-list_writer::list_writer(list_writer&& other) noexcept
-    : file_(std::move(other.file_)), end_(other.end_), buf_(std::move(other.buf_)),
-      head_(other.head_), used_(other.used_), written_(other.written_), run_(other.run_),
-      run_size_(other.run_size_), unsynced_(other.unsynced_),
-      write_back_early_(other.write_back_early_), failed_(other.failed_) {
-    // A writer with a thread is never moved: the thread refers to it.
-    other.run_size_ = 0;
-}
-
-list_writer::~list_writer() {
-    if (!background_) return;
-    {
-        std::lock_guard<std::mutex> hold(background_->lock);
-        background_->stop = true;
-    }
-    background_->changed.notify_all();
-    background_->thread.join();
-}
-
-void list_writer::write_in_background() {
-    if (background_) return;
-    background_ = std::make_unique<background>();
-    background_->thread = std::thread([this] { background_->run(*this); });
-}
-
-void list_writer::wait_for_background() {
-    if (!background_) return;
-    std::unique_lock<std::mutex> hold(background_->lock);
-    background_->changed.wait(hold, [this] { return !background_->busy; });
-    if (background_->failed) failed_ = true;
-}
-
 bool list_writer::flush_buffer() {
     std::size_t n = used_ - head_;
-    if (background_) {
-        wait_for_background();
-        if (n > 0 && !failed_) {
-            // The thread takes this buffer; the program goes on in the other.
-            std::lock_guard<std::mutex> hold(background_->lock);
-            std::swap(buf_, background_->spare);
-            background_->data = background_->spare.get() + head_;
-            background_->size = n;
-            background_->busy = true;
-            background_->changed.notify_all();
-        }
-    } else {
-        if (n > 0 && !failed_ && !file_.write_all(buf_.get() + head_, n)) failed_ = true;
-        note_written(n);
-    }
+    if (n > 0 && !failed_ && !file_.write_all(buf_.get() + head_, n)) failed_ = true;
     written_ += n;
+    note_written(n);
     head_ = used_ = static_cast<std::size_t>(written_ % page_alignment);
     return !failed_;
 }
 
 bool list_writer::put(const char* data, std::size_t n) {
     while (n > 0 && !failed_) {
-        if (!background_ && used_ == head_ && n >= buffer_size &&
+        if (used_ == head_ && n >= buffer_size &&
             (reinterpret_cast<std::uintptr_t>(data) - written_) % cache_line == 0) {
             // A large piece that already stands right: written as it is.
             if (!file_.write_all(data, n)) failed_ = true;
@@ -166,11 +89,7 @@ bool list_writer::start_run(const list_line& line) {
     return true;
 }
 
-bool list_writer::flush() {
-    bool ok = flush_run() && flush_buffer();
-    wait_for_background();
-    return ok && !failed_;
-}
+bool list_writer::flush() { return flush_run() && flush_buffer(); }
 
 bool list_writer::written_out() {
     if (written_ + (used_ - head_) + run_size_ <= small_run) return !failed_;

@@ -22,9 +22,6 @@ enum class line_end { crlf, lf };
 class list_writer {
 public:
     explicit list_writer(file_handle file, line_end end = line_end::crlf);
-    list_writer(list_writer&&) noexcept;
-    list_writer& operator=(list_writer&&) = delete;
-    ~list_writer();
 
     // Writes the text and a line end.  False once any write has failed.
     bool write_line(std::string_view text) {
@@ -71,11 +68,6 @@ public:
     // has the file system start writing the content out while it is still
     // being written, so that the close waits only for its last part.
     void write_back_early() { write_back_early_ = true; }
-    // Has a second thread write each full buffer out while the next one is
-    // filled, so that reading the old list and writing the new one overlap.
-    // A failed write then shows at a later write, at `written_out` or at
-    // the close.
-    void write_in_background();
     // At the end of a pass: writes out everything given so far and waits
     // for it, unless all of it is small enough to be left to the close.
     // False when any write failed.
@@ -89,11 +81,8 @@ private:
     // position stands within a page (see aligned_buffer.h).
     static constexpr std::size_t capacity = buffer_size + page_alignment;
 
-    struct background;
-
     bool put_line(std::string_view text);
     char* make_room(std::size_t n);
-    void wait_for_background();
     void note_written(std::size_t n);
     bool start_run(const list_line& line);
     bool put(const char* data, std::size_t n);
@@ -110,7 +99,6 @@ private:
     std::size_t unsynced_ = 0;   // written since writing out was last started
     bool write_back_early_ = false;
     bool failed_ = false;
-    std::unique_ptr<background> background_;  // the writing thread, when there is one
 };
 
 }  // namespace dsk
