@@ -48,6 +48,7 @@ void read_free_list() {
         long number = number_at_offset_7(line->text);
         if (number >= 0) gap_flags[static_cast<std::size_t>(number)] = false;
     }
+    if (list.read_failed()) fatal("ERROR reading DSKFREE.DSK");
     if (!list.close()) fatal("ERROR closing DSKFREE.DSK");
 }
 

@@ -46,6 +46,7 @@ std::unique_ptr<output_target> ask_for_output() {
 }  // namespace
 
 int main() {
+    end_on_memory_exhaustion();
     report_broken_pipes();
     banner({"DSKLIST  Ver 1.2  11/2/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
@@ -68,6 +69,7 @@ int main() {
     index_builder index;
     while (const list_line* line = master.next())
         if (index.add(line->text) && !out.write_line(index.done())) fatal("ERROR writing output file.");
+    if (master.read_failed()) fatal("ERROR reading DSKMAST.DSK");
     index.finish();
     if (!out.write_line(index.done())) fatal("ERROR writing output file.");
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/catalogue_lines.h"
+#include "catalogue/catalogue_lock.h"
 #include "catalogue/list_names.h"
 #include "platform/console.h"
 #include "catalogue/list_rewrite.h"
@@ -16,6 +17,7 @@ using namespace dsk;
 namespace {
 
 std::string disk_number;  // the number being purged, three digits
+bool list_kept_old = false;  // a replacement failed: the run ends with status 1
 
 // A valid reply starts with a digit, and the run of digits there has a value
 // of at most 999; whatever follows is ignored.
@@ -30,20 +32,24 @@ std::optional<int> parse_reply(const std::string& reply) {
 }
 
 void purge_free_list() {
-    list_rewrite free_list(free_list_name, free_temp_name, "Can't open DSKFREE.DSK", "Can't open DSKFREE.$$$");
+    list_rewrite free_list(free_base);
+    if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
+    if (!free_list.created()) fatal("Can't open DSKFREE.$$$");
     list_writer& out = free_list.new_list();
     while (const list_line* line = free_list.old_list().next()) {
         if (belongs_to_disk(line->text, free_number_offset, disk_number)) continue;
         if (!out.copy_line(*line)) fatal("ERROR writing DSKFREE.$$$");
     }
+    if (free_list.old_list().read_failed()) fatal("ERROR reading DSKFREE.DSK");
     if (out.failed()) fatal("ERROR writing DSKFREE.$$$");
-    free_list.replace(free_base);
+    if (!free_list.replace()) list_kept_old = true;
 }
 
 void purge_master_list() {
     long long dropped = 0, kept = 0;
-    list_rewrite master(master_list_name, master_temp_name, "Can't open DSKMAST.DSK",
-                        "Can't create DSKMAST.$$$ for output");
+    list_rewrite master(master_base);
+    if (!master.opened()) fatal("Can't open DSKMAST.DSK");
+    if (!master.created()) fatal("Can't create DSKMAST.$$$ for output");
     list_writer& out = master.new_list();
     while (const list_line* line = master.old_list().next()) {
         if (belongs_to_disk(line->text, master_number_offset, disk_number)) {
@@ -53,15 +59,17 @@ void purge_master_list() {
         if (!out.copy_line(*line)) fatal("ERROR copying line to output file.");
         ++kept;
     }
+    if (master.old_list().read_failed()) fatal("ERROR reading DSKMAST.DSK");
     if (out.failed()) fatal("ERROR copying line to output file.");
     print("\n%lld deletions. \t", dropped);
     print("DSKMAST.DSK now has %lld entries.\n", kept);
-    master.replace(master_base);
+    if (!master.replace()) list_kept_old = true;
 }
 
 }  // namespace
 
 int main() {
+    end_on_memory_exhaustion();
     banner({"DSKDROP  Ver 1.1  11/3/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
             "Each list is rewritten whole; the previous one stays as .BAK.",
@@ -70,7 +78,7 @@ int main() {
     for (;;) {
         say("\nEnter disk number of up to 3 digits: ");
         auto reply = read_reply();
-        if (!reply) return 0;  // input has ended: nothing more to purge
+        if (!reply) return list_kept_old ? 1 : 0;  // input has ended: nothing more to purge
         auto number = parse_reply(*reply);
         if (!number) {
             notice("Entry not valid.");
@@ -79,9 +87,12 @@ int main() {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%03d", *number);
         disk_number = digits;
-        purge_free_list();
-        notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
-        purge_master_list();
+        {
+            catalogue_lock lock;  // both lists of the disk, without another program between
+            purge_free_list();
+            notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
+            purge_master_list();
+        }
         say("\nNew disk number,\n  or <CRL>C to quit: ");
     }
 }

@@ -6,7 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/console.h"
 #include "catalogue/list_writer.h"
 
 namespace dsk {
@@ -82,7 +81,11 @@ void line_reader::refill() {
     }
     cr_known_ = false;
     long got = file_.read(buf_.get() + end_, capacity_ - end_);
-    if (got < 0) fatal("ERROR reading " + name_);
+    if (got < 0) {
+        read_failed_ = true;
+        at_end_ = true;
+        return;
+    }
     if (got == 0) {
         at_end_ = true;
         return;
