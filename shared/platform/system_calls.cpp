@@ -75,7 +75,8 @@ system_calls make_real() {
 //   ACTION  an errno number: the call fails with it and does nothing;
 //           "exit": the process ends there at once with status 99,
 //           nothing flushed or closed, as a crash would end it
-// The first rule that hits a call decides.  Without the variable the
+// A rule that ends the process wins; else the first rule that hits a call
+// decides its errno.  Without the variable the
 // twins behave as the programs do.
 namespace {
 
@@ -129,13 +130,14 @@ struct fault_seam {
         long long own = ++counts[call];
         long long rewrite = 0;
         if (rewrites_open > 0 && in_rewrite[call]) rewrite = ++rewrite_count;
+        int error = 0;
         for (const fault_rule& r : rules) {
             long long n = r.what < 0 ? rewrite : (r.what == call ? own : 0);
             if (n == 0 || (r.nth != 0 && r.nth != n)) continue;
             if (r.error == 0) ::_exit(99);
-            return r.error;
+            if (error == 0) error = r.error;
         }
-        return 0;
+        return error;
     }
 };
 
