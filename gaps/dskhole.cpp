@@ -76,6 +76,7 @@ void print_gaps(int columns) {
 }  // namespace
 
 int main() {
+    end_on_memory_exhaustion();
     report_broken_pipes();
     banner({"DSKHOLE Ver 1.1 10/29/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
