@@ -141,9 +141,10 @@ struct fault_seam {
     }
 };
 
+// Never destroyed: files are still closed while the program ends.
 fault_seam& seam() {
-    static fault_seam s;
-    return s;
+    static fault_seam* s = new fault_seam;
+    return *s;
 }
 
 system_calls real_calls;

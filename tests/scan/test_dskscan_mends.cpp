@@ -120,7 +120,9 @@ long max_child_rss_kib() {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int ceiling_factor = 4;  // the sanitizers' shadow memory and checks
+// The sanitizer build is unoptimised, checks every access and keeps freed
+// memory in quarantine: the ceilings hold for the programs as built.
+constexpr int ceiling_factor = 10;
 #else
 constexpr int ceiling_factor = 1;
 #endif
