@@ -2,14 +2,15 @@
 #   make demo   build, then catalogue the sample disks and show the index and the gaps
 #   make test   build, then run every test: plain, under the sanitizers, and the fuzzers
 #   make bench  build optimised, then time the programs against cat (by hand, not a test)
+#   make valgrind  build, then run the whole test binary under valgrind (by hand, some minutes)
 
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD    ?= build
 SAN      ?= build-sanitize
 FUZZ     ?= build-fuzz
-PACKAGES := mtools dosfstools
+PACKAGES := mtools dosfstools valgrind
 
-.PHONY: all deps build sanitize fuzz test demo bench clean
+.PHONY: all deps build sanitize fuzz test demo bench valgrind clean
 
 all: build
 
@@ -40,6 +41,9 @@ demo: build
 
 bench: deps build
 	bench/run.sh $(BUILD)/bin
+
+valgrind: deps build
+	valgrind --error-exitcode=1 -q $(BUILD)/bin/dsk_tests
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ)
