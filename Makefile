@@ -2,6 +2,7 @@
 #   make demo   build, then catalogue the sample disks and show the index and the gaps
 #   make test   build, then run every test: plain, under the sanitizers, and the fuzzers
 #   make bench  build optimised, then time the programs against cat (by hand, not a test)
+#   make valgrind  build, then run the whole test binary under valgrind (by hand, some minutes)
 # Each first installs the Debian packages it needs when run as root, and
 # otherwise names those that are missing.  Warnings are errors in every
 # build made here.
@@ -19,8 +20,9 @@ BUILD_PACKAGES := cmake g++ pkg-config libarchive-dev libgtest-dev
 TEST_PACKAGES  := clang libclang-rt-14-dev mtools dosfstools libdsk-utils genisoimage xorriso \
                   libarchive-tools p7zip-full zip xz-utils zstd bzip2 lzip
 BENCH_PACKAGES := hyperfine
+VALGRIND_PACKAGES := valgrind
 
-.PHONY: all deps deps-build build quiet-build sanitize fuzz test demo bench clean
+.PHONY: all deps deps-build build quiet-build sanitize fuzz test demo bench valgrind clean
 
 all: build
 
@@ -62,6 +64,10 @@ demo: quiet-build
 bench: deps build
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	bench/run.sh $(BUILD)/bin
+
+valgrind: deps build
+	@scripts/install-deps.sh $(VALGRIND_PACKAGES)
+	valgrind --error-exitcode=1 -q $(BUILD)/bin/dsk_tests
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ)

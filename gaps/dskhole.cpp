@@ -49,6 +49,7 @@ void read_free_list() {
         long number = number_at_offset_7(line->text);
         if (number >= 0) gap_flags[static_cast<std::size_t>(number)] = false;
     }
+    if (list.read_failed()) fatal("ERROR reading DSKFREE.DSK");
     if (!list.close()) fatal("ERROR closing DSKFREE.DSK");
 }
 
@@ -81,6 +82,7 @@ const program_about about{
 }  // namespace
 
 int main(int argc, char** argv) {
+    end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
     report_broken_pipes();
     banner({"DSKHOLE Ver 1.1 10/29/85",

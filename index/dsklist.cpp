@@ -53,6 +53,7 @@ const program_about about{
 }  // namespace
 
 int main(int argc, char** argv) {
+    end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
     report_broken_pipes();
     banner({"DSKLIST  Ver 1.2  11/2/85",
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     index_builder index(out);
     while (const list_line* line = master.next())
         if (!index.add(line->text)) fatal("ERROR writing output file.");
+    if (master.read_failed()) fatal("ERROR reading DSKMAST.DSK");
     if (!index.finish()) fatal("ERROR writing output file.");
 
     if (!master.close()) fatal("ERROR closing DSKMAST.DSK");

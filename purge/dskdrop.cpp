@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/catalogue_lines.h"
+#include "catalogue/catalogue_lock.h"
 #include "catalogue/list_names.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -17,6 +18,7 @@ using namespace dsk;
 namespace {
 
 std::string disk_number;  // the number being purged, three digits
+bool list_kept_old = false;  // a replacement failed: the run ends with status 1
 
 // A valid reply starts with a digit, and the run of digits there has a value
 // of at most 999; whatever follows is ignored.
@@ -31,20 +33,24 @@ std::optional<int> parse_reply(const std::string& reply) {
 }
 
 void purge_free_list() {
-    list_rewrite free_list(free_list_name, free_temp_name, "Can't open DSKFREE.DSK", "Can't open DSKFREE.$$$");
+    list_rewrite free_list(free_base);
+    if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
+    if (!free_list.created()) fatal("Can't open DSKFREE.$$$");
     list_writer& out = free_list.new_list();
     while (const list_line* line = free_list.old_list().next()) {
         if (belongs_to_disk(line->text, free_number_offset, disk_number)) continue;
         if (!out.copy_line(*line)) fatal("ERROR writing DSKFREE.$$$");
     }
+    if (free_list.old_list().read_failed()) fatal("ERROR reading DSKFREE.DSK");
     if (!out.written_out()) fatal("ERROR writing DSKFREE.$$$");
-    free_list.replace(free_base);
+    if (!free_list.replace()) list_kept_old = true;
 }
 
 void purge_master_list() {
     long long dropped = 0, kept = 0;
-    list_rewrite master(master_list_name, master_temp_name, "Can't open DSKMAST.DSK",
-                        "Can't create DSKMAST.$$$ for output");
+    list_rewrite master(master_base);
+    if (!master.opened()) fatal("Can't open DSKMAST.DSK");
+    if (!master.created()) fatal("Can't create DSKMAST.$$$ for output");
     list_writer& out = master.new_list();
     while (const list_line* line = master.old_list().next()) {
         if (belongs_to_disk(line->text, master_number_offset, disk_number)) {
@@ -54,10 +60,11 @@ void purge_master_list() {
         if (!out.copy_line(*line)) fatal("ERROR copying line to output file.");
         ++kept;
     }
+    if (master.old_list().read_failed()) fatal("ERROR reading DSKMAST.DSK");
     if (!out.written_out()) fatal("ERROR copying line to output file.");
     print("\n%lld deletions. \t", dropped);
     print("DSKMAST.DSK now has %lld entries.\n", kept);
-    master.replace(master_base);
+    if (!master.replace()) list_kept_old = true;
 }
 
 const program_about about{
@@ -68,6 +75,7 @@ const program_about about{
 }  // namespace
 
 int main(int argc, char** argv) {
+    end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
     banner({"DSKDROP  Ver 1.1  11/3/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
     for (;;) {
         say("\nEnter disk number of up to 3 digits: ");
         auto reply = read_reply();
-        if (!reply) return 0;  // input has ended: nothing more to purge
+        if (!reply) return list_kept_old ? 1 : 0;  // input has ended: nothing more to purge
         auto number = parse_reply(*reply);
         if (!number) {
             notice("Entry not valid.");
@@ -86,9 +94,12 @@ int main(int argc, char** argv) {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%03d", *number);
         disk_number = digits;
-        purge_free_list();
-        notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
-        purge_master_list();
+        {
+            catalogue_lock lock;  // both lists of the disk, without another program between
+            purge_free_list();
+            notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
+            purge_master_list();
+        }
         say("\nNew disk number,\n  or <CRL>C to quit: ");
     }
 }

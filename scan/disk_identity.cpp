@@ -41,9 +41,11 @@ std::string first_line(drive_file& file) {
 
 }  // namespace
 
+bool run_failed = false;
+
 std::string read_reply_or_end() {
     auto reply = read_reply();
-    if (!reply) std::exit(0);
+    if (!reply) std::exit(run_failed ? 1 : 0);
     return *reply;
 }
 

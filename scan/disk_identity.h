@@ -27,8 +27,13 @@ std::optional<std::string> read_ident_file(char drive);
 // Asks the user until a number is typed.
 std::string ask_disk_id();
 
+// Set when a list kept its old content because its replacement failed, or
+// a disk could not be read whole: the run then ends with status 1.
+extern bool run_failed;
+
 // A reply to a prompt of DSKSCAN.  When input has ended the program ends
-// at once with status 0, with the lists as they stand, as Ctrl-C would.
+// at once, with the lists as they stand, as Ctrl-C would: with status 0,
+// or 1 after run_failed.
 std::string read_reply_or_end();
 
 // Sets `disk_number` and `disk_label` for the disk in the drive; a number

@@ -2,10 +2,10 @@
 // number and label, replaces the disk's line in the free list, walks the
 // whole directory tree, and merges one line per file into the master list
 // in place of the disk's earlier lines; then it asks for the next disk.
-#include <new>
 #include <optional>
 #include <string>
 
+#include "catalogue/catalogue_lock.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "disk_identity.h"
@@ -19,21 +19,28 @@ using namespace dsk;
 namespace {
 
 // Reads the disk's tree into a table, sorts it and merges it into the
-// master list.  A disk without files leaves the master list as it is.
+// master list.  A disk without files, or one that could not be read whole,
+// leaves the master list as it is.
 void scan_and_merge(char drive) {
-    try {
-        entry_table table;
-        table.reserve(818);
-        scan_directory(std::string(1, drive) + ":\\", table);
-        if (table.empty()) {
-            notice("No files this disk: no update of DSKMAST.DSK.");
-            return;
-        }
-        sort_entries(table);
-        merge_master_list(table, disk_number);
-    } catch (const std::bad_alloc&) {
-        fatal("ERROR allocating memory.");
+    entry_table table;
+    table.reserve(818);
+    bool too_deep = false;
+    scan_directory(std::string(1, drive) + ":\\", table, too_deep);
+    if (too_deep) {
+        std::string text = "Directories nested too deep in drive ";
+        notice(text + drive + ": not catalogued below 4096 characters of path.");
     }
+    if (disk_read_failed(drive)) {
+        notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
+        run_failed = true;
+        return;
+    }
+    if (table.empty()) {
+        notice("No files this disk: no update of DSKMAST.DSK.");
+        return;
+    }
+    sort_entries(table);
+    if (!merge_master_list(table, disk_number)) run_failed = true;
 }
 
 const program_about about{
@@ -45,6 +52,7 @@ const program_about about{
 }  // namespace
 
 int main(int argc, char** argv) {
+    end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
     banner({"DSKSCAN  Ver 1.7  10/10/85",
             "Catalogues a disk into DSKMAST.DSK and DSKFREE.DSK; Ctrl-C at a prompt quits.",
@@ -71,8 +79,14 @@ int main(int argc, char** argv) {
             continue;
         }
         identify_disk(drive);
-        update_free_list(static_cast<std::uint64_t>(free_bytes), disk_number, disk_label);
-        scan_and_merge(drive);
+        {
+            // From the free list to the end of the merge, no other program
+            // rewrites the lists.
+            catalogue_lock lock;
+            if (!update_free_list(static_cast<std::uint64_t>(free_bytes), disk_number, disk_label))
+                run_failed = true;
+            scan_and_merge(drive);
+        }
         take_out_disk(drive);
 
         say("\nNew drive letter,\n or <CR> for SAME drive,\n  or <CRL>C to quit: ");

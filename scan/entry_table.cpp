@@ -33,7 +33,7 @@ void sort_entries(entry_table& table) {
               [](const file_entry& a, const file_entry& b) { return compare_entries(a, b) < 0; });
 }
 
-void scan_directory(const std::string& directory, entry_table& table) {
+void scan_directory(const std::string& directory, entry_table& table, bool& too_deep) {
     // The path text of this level: without "A:\" and the final backslash.
     std::string path_text = directory.size() > 3 ? directory.substr(3, directory.size() - 4) : "";
     const std::string pattern = directory + "*.*";
@@ -59,7 +59,12 @@ void scan_directory(const std::string& directory, entry_table& table) {
     do {
         if (!(subdirs.attributes & attr_directory)) continue;
         if (subdirs.name.empty() || subdirs.name[0] == '.') continue;
-        scan_directory(directory + to_lower(subdirs.name) + "\\", table);
+        // "A:\" before the path text and the final backslash are not part of it.
+        if (directory.size() + subdirs.name.size() - 3 > path_text_limit) {
+            too_deep = true;
+            continue;
+        }
+        scan_directory(directory + to_lower(subdirs.name) + "\\", table, too_deep);
     } while (find_next(subdirs) == search_found);
 }
 

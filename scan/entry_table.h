@@ -30,9 +30,14 @@ file_entry make_entry(std::string_view name, std::uint64_t size, std::string_vie
 // byte; the order of the master lines made from them.
 int compare_entries(const file_entry& a, const file_entry& b);
 
+// The longest directory path text the walk enters.
+inline constexpr std::size_t path_text_limit = 4096;
+
 // Appends a record for every file of the directory (a path such as "A:\" or
-// "A:\util\asm\") and, depth first, of all its subdirectories.
-void scan_directory(const std::string& directory, entry_table& table);
+// "A:\util\asm\") and, depth first, of all its subdirectories.  A
+// subdirectory whose path text would pass path_text_limit is not entered;
+// `too_deep` is set then.
+void scan_directory(const std::string& directory, entry_table& table, bool& too_deep);
 
 // Sorts the records into the order of compare_entries.
 void sort_entries(entry_table& table);

@@ -9,9 +9,11 @@
 
 namespace dsk {
 
-void update_free_list(std::uint64_t free_bytes, std::string_view number, std::string_view label) {
+bool update_free_list(std::uint64_t free_bytes, std::string_view number, std::string_view label) {
     const std::string new_line = free_line(free_bytes, number, label);
-    list_rewrite free_list(free_list_name, free_temp_name, "Can't open DSKFREE.DSK", "Can't open DSKFREE.$$$");
+    list_rewrite free_list(free_base);
+    if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
+    if (!free_list.created()) fatal("Can't open DSKFREE.$$$");
     line_reader& in = free_list.old_list();
     list_writer& out = free_list.new_list();
 
@@ -24,14 +26,16 @@ void update_free_list(std::uint64_t free_bytes, std::string_view number, std::st
         }
         if (!out.copy_line(*line)) fatal("ERROR writing DSKFREE.$$$");
     }
+    if (in.read_failed()) fatal("ERROR reading DSKFREE.DSK");
     if (!written && !out.write_line(new_line)) fatal("ERROR writing DSKFREE.$$$");
     if (!out.written_out()) fatal("ERROR writing DSKFREE.$$$");
-    free_list.replace(free_base);
+    return free_list.replace();
 }
 
-void merge_master_list(const entry_table& table, std::string_view number) {
-    list_rewrite master(master_list_name, master_temp_name, "Can't open DSKMAST.DSK",
-                        "Can't create DSKMAST.$$$ for output");
+bool merge_master_list(const entry_table& table, std::string_view number) {
+    list_rewrite master(master_base);
+    if (!master.opened()) fatal("Can't open DSKMAST.DSK");
+    if (!master.created()) fatal("Can't create DSKMAST.$$$ for output");
     line_reader& in = master.old_list();
     list_writer& out = master.new_list();
 
@@ -54,6 +58,7 @@ void merge_master_list(const entry_table& table, std::string_view number) {
         if (!out.copy_line(*line)) fatal("ERROR copying line to output file.");
         ++kept;
     }
+    if (in.read_failed()) fatal("ERROR reading DSKMAST.DSK");
     if (!out.written_out()) fatal("ERROR copying line to output file.");
     for (; next < table.size(); ++next)
         if (!out.write_line(line_of(next))) fatal("can't write to DSKMAST.$$$");
@@ -61,7 +66,7 @@ void merge_master_list(const entry_table& table, std::string_view number) {
     const long long additions = static_cast<long long>(table.size());
     print(" %lld deletions, %lld additions: %lld net.\t", deletions, additions, additions - deletions);
     print("DSKMAST.DSK now has %lld entries.\n", kept + additions);
-    master.replace(master_base);
+    return master.replace();
 }
 
 }  // namespace dsk

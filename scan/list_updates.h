@@ -10,13 +10,17 @@
 
 namespace dsk {
 
+// Each update ends the program through `fatal` on an error of opening,
+// creating, reading or writing; a failed replacement (reported already)
+// gives false and the program goes on.
+
 // Replaces the disk's free line: every old line of the number goes, and the
 // new one stands after every line with as much free space or less.
-void update_free_list(std::uint64_t free_bytes, std::string_view number, std::string_view label);
+bool update_free_list(std::uint64_t free_bytes, std::string_view number, std::string_view label);
 
 // Replaces the disk's master lines by one line per record of the sorted
 // table (at least one), each placed before the first kept line it does not
 // follow; reports deletions, additions and the new number of entries.
-void merge_master_list(const entry_table& table, std::string_view number);
+bool merge_master_list(const entry_table& table, std::string_view number);
 
 }  // namespace dsk

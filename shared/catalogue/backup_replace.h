@@ -2,12 +2,25 @@
 // under the extension BAK.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
 
 namespace dsk {
+
+// Where the files of a list are.  A list whose name in the current
+// directory is a symbolic link is the file the link leads to, and its
+// temporary and backup files stand beside that file, so that the
+// replacement updates the file the link names and leaves the link alone.
+struct list_place {
+    std::string list;       // the list's file
+    std::string temp;       // base + "$$$" in its directory
+    std::string backup;     // base + "BAK" in its directory
+    std::string directory;  // "" for the current directory
+};
+list_place place_of_list(std::string_view base, std::string_view extension);
 
 // Closes the old list and the temporary file (base + "$$$"), then gives the
 // old content the backup name (base + "BAK") and the new content the list's
@@ -16,7 +29,11 @@ namespace dsk {
 // the list's name, and at no moment is the list's name without a complete
 // list: if the temporary file cannot be closed, or the backup cannot be
 // made, the list keeps its previous content and the temporary file stays.
-void replace_with_backup(line_reader& old_list, list_writer& temp_file,
+// False when the list kept its previous content (or its new content could
+// not be made sure of), true when the new content is in place.
+bool replace_with_backup(line_reader& old_list, list_writer& temp_file,
                          std::string_view base, std::string_view extension);
+bool replace_with_backup(line_reader& old_list, list_writer& temp_file,
+                         std::string_view base, std::string_view extension, const list_place& place);
 
 }  // namespace dsk

@@ -7,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/console.h"
 #include "catalogue/list_writer.h"
 
 namespace dsk {
@@ -100,7 +99,11 @@ void line_reader::refill() {
     end_ = at;
     cr_known_ = false;
     long got = file_.read(buf_.get() + end_, capacity_ - end_);
-    if (got < 0) fatal("ERROR reading " + name_);
+    if (got < 0) {
+        read_failed_ = true;
+        at_end_ = true;
+        return;
+    }
     if (got == 0) {
         at_end_ = true;
         return;

@@ -36,8 +36,9 @@ public:
     line_reader(file_handle file, std::string_view name, std::size_t block = default_block);
 
     // The next line, or null at the end of the list.  What it points to stays
-    // valid until the next call.  A read error ends the program through
-    // `fatal`: a list is never taken as shorter than it is.
+    // valid until the next call.  A read error ends the list there:
+    // read_failed() tells it, so that the caller never takes a list as
+    // shorter than it is.
     const list_line* next() {
         // The usual case inline, as it runs once for every line of a list:
         // a whole line in the buffer, which holds no carriage return other
@@ -62,6 +63,9 @@ public:
 
     bool close() { return file_.close(); }
 
+    // True when a read of the file failed.
+    bool read_failed() const { return read_failed_; }
+
 private:
     const list_line* next_line();
     void refill();
@@ -77,6 +81,7 @@ private:
     std::size_t next_cr_ = 0;   // a carriage return at or after begin_, or end_
     bool cr_known_ = false;
     bool at_end_ = false;       // nothing more comes from the file
+    bool read_failed_ = false;
     bool stray_cr_ = true;      // a carriage return may stand elsewhere than before a line feed
     std::unique_ptr<std::size_t[]> line_feeds_;  // where the line feeds of the buffer stand
     std::size_t feeds_room_ = 0;

@@ -2,30 +2,32 @@
 
 #include <string>
 
-#include "platform/console.h"
 #include "platform/file_layer.h"
 
 namespace dsk {
 
 namespace {
 
-file_handle opened(std::string_view name, std::string_view cannot_open) {
-    auto file = open_for_reading(name);
-    if (!file) fatal(cannot_open);
-    return std::move(*file);
+file_handle open_list(const std::string& path, bool& ok) {
+    auto file = open_for_reading(path);
+    ok = file.has_value();
+    return ok ? std::move(*file) : file_handle();
 }
 
-file_handle created(std::string_view name, std::string_view cannot_create) {
-    auto file = create_for_writing(name);
-    if (!file) fatal(cannot_create);
-    return std::move(*file);
+file_handle create_temp(const std::string& path, bool wanted, bool& ok) {
+    std::optional<file_handle> file;
+    if (wanted) file = create_for_writing(path);
+    ok = file.has_value();
+    return ok ? std::move(*file) : file_handle();
 }
 
 }  // namespace
 
-list_rewrite::list_rewrite(std::string_view list_name, std::string_view temp_name,
-                           std::string_view cannot_open, std::string_view cannot_create)
-    : in_(opened(list_name, cannot_open), list_name), out_(created(temp_name, cannot_create)) {
+list_rewrite::list_rewrite(std::string_view base)
+    : base_(base),
+      place_(place_of_list(base, list_extension)),
+      in_(open_list(place_.list, opened_), std::string(base) + std::string(list_extension)),
+      out_(create_temp(place_.temp, opened_, created_)) {
     // The temporary file is forced onto stable storage before it becomes
     // the list; writing it out as it grows keeps that wait short.
     out_.write_back_early();

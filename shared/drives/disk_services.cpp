@@ -157,6 +157,12 @@ std::int64_t disk_free_bytes(char drive) {
     return d ? d->disk->free_bytes() : -1;
 }
 
+bool disk_read_failed(char drive) {
+    if (!is_letter(drive)) return false;
+    const drive_state& d = drives[static_cast<std::size_t>(upper_char(drive) - 'A')];
+    return d.disk && d.disk->read_failed();
+}
+
 std::optional<std::string> volume_label(char drive) {
     drive_state* d = look_at(drive, false);
     if (!d) return std::nullopt;

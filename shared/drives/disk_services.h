@@ -67,6 +67,11 @@ std::int64_t disk_free_bytes(char drive);
 // nothing when the disk has none.
 std::optional<std::string> volume_label(char drive);
 
+// True when a read of the disk in the drive failed (an I/O error) since
+// the drive was last looked at afresh by disk_free_bytes: a search may then
+// have missed entries.
+bool disk_read_failed(char drive);
+
 // A file on a drive, open for reading.
 class drive_file {
 public:

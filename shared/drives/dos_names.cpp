@@ -30,6 +30,16 @@ std::string alias_part(std::string_view part) {
     return out;
 }
 
+// The first bytes of a part, at most `limit` of them, cut before a
+// character that does not fit whole: the bytes of a UTF-8 character stay
+// together or go together.
+std::string cut_whole(std::string_view part, std::size_t limit) {
+    if (part.size() <= limit) return std::string(part);
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(part.substr(0, cut));
+}
+
 struct alias_stem {
     std::string base;  // whole, before it is cut to make room for ~N
     std::string ext;   // already cut to 3
@@ -44,7 +54,7 @@ alias_stem stem_of(std::string_view name) {
         stem.base = alias_part(name);
     } else {
         stem.base = alias_part(name.substr(0, dot));
-        stem.ext = alias_part(name.substr(dot + 1)).substr(0, 3);
+        stem.ext = cut_whole(alias_part(name.substr(dot + 1)), 3);
     }
     return stem;
 }
@@ -52,7 +62,7 @@ alias_stem stem_of(std::string_view name) {
 std::string make_alias(const alias_stem& stem, unsigned n) {
     std::string tail(1, '~');
     tail.append(std::to_string(n));
-    std::string alias = stem.base.substr(0, tail.size() < 8 ? 8 - tail.size() : 0);
+    std::string alias = cut_whole(stem.base, tail.size() < 8 ? 8 - tail.size() : 0);
     alias.append(tail);
     if (!stem.ext.empty()) alias.append(1, '.').append(stem.ext);
     return alias;
@@ -96,7 +106,7 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& names)
         unsigned n = 1;
         for (unsigned digits = 1, first = 1;; ++digits, first *= 10) {
             const std::size_t kept = digits < 7 ? 7 - digits : 0;
-            std::string key = stem.base.substr(0, kept);
+            std::string key = cut_whole(stem.base, kept);
             key.append(1, '.').append(stem.ext).append(1, '0' + digits);
             unsigned& next = known_taken.try_emplace(key, first).first->second;
             n = std::max(next, first);

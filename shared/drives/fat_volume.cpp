@@ -44,6 +44,7 @@ public:
     std::optional<std::string> label() override;
 
     std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override;
+    bool read_failed() const override { return image_->failed(); }
 
     // The entries of a directory (root, or the first cluster of a
     // subdirectory), "." and ".." included; deleted and long-name entries

@@ -20,6 +20,8 @@ public:
     // Reads the n bytes at `offset`; false when any lies outside the image
     // or cannot be read.
     virtual bool read(std::uint64_t offset, void* buf, std::size_t n) = 0;
+    // True when a read inside the image failed (an I/O error).
+    virtual bool failed() const { return false; }
 };
 
 // A raw image file or block device, its bytes as they stand.

@@ -12,12 +12,17 @@ public:
 
     bool read(std::uint64_t offset, void* buf, std::size_t n) override {
         if (offset > size_ || n > size_ - offset) return false;
-        return file_.read_at(offset, buf, n);
+        if (file_.read_at(offset, buf, n)) return true;
+        failed_ = true;
+        return false;
     }
+
+    bool failed() const override { return failed_; }
 
 private:
     file_handle file_;
     std::uint64_t size_;
+    bool failed_ = false;
 };
 
 }  // namespace

@@ -23,7 +23,17 @@ std::optional<volume::found_directory> volume::list(const std::vector<std::strin
     }
     std::uint64_t place = root_place();
     std::string key;
-    for (const std::string& name : names) {
+    // A walk lists each directory just after its parent: its place is known
+    // then, and the path need not be followed from the root again (which a
+    // deep tree would make slow, with the square of the depth).
+    std::string whole;
+    for (const std::string& name : names) whole.append("\\").append(to_upper(name));
+    if (auto known = places_.find(whole); known != places_.end()) {
+        place = known->second;
+        key = std::move(whole);
+    }
+    for (std::size_t level = key.empty() ? 0 : names.size(); level < names.size(); ++level) {
+        const std::string& name = names[level];
         std::string child = key + "\\" + to_upper(name);
         auto it = places_.find(child);
         if (it == places_.end()) {

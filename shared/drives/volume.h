@@ -47,6 +47,9 @@ public:
     virtual std::optional<std::string> label() = 0;
     // A file of the directory at `directory`, open for reading.
     virtual std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) = 0;
+    // True when a read of the medium failed (an I/O error, not the end of
+    // a short image) since the volume was opened.
+    virtual bool read_failed() const { return false; }
 
 protected:
     // Where the root is.

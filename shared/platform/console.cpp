@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <unistd.h>
 
 namespace dsk {
@@ -61,6 +62,10 @@ void fatal(std::string_view message) {
     std::fflush(stdout);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::exit(1);
+}
+
+void end_on_memory_exhaustion() {
+    std::set_new_handler([] { fatal("ERROR allocating memory."); });
 }
 
 void report_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }

@@ -34,6 +34,10 @@ std::optional<std::string> read_reply();
 // with exit status 1.
 [[noreturn]] void fatal(std::string_view message);
 
+// From here on, memory that cannot be had ends the program through `fatal`
+// with "ERROR allocating memory.", wherever it was asked for.
+void end_on_memory_exhaustion();
+
 // Makes a write to a pipe whose reader has gone fail like any other write,
 // so that the program reports it instead of ending without a word.
 void report_broken_pipes();

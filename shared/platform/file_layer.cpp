@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 
 #include "platform/system_calls.h"
 #include "platform/text.h"
@@ -65,9 +67,19 @@ bool file_handle::close() {
     return os().close(fd) == 0;
 }
 
-std::string spelling_in_current_directory(std::string_view name) {
+std::string directory_part(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return "";
+    return std::string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+std::string spelling_in_current_directory(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    const std::string prefix = slash == std::string_view::npos ? "" : std::string(path.substr(0, slash + 1));
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string directory = prefix.empty() ? "." : prefix;
     std::string found;
-    int fd = os().open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    int fd = os().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     DIR* dir = fd < 0 ? nullptr : os().fdopendir(fd);
     if (!dir && fd >= 0) os().close(fd);
     if (dir) {
@@ -83,7 +95,7 @@ std::string spelling_in_current_directory(std::string_view name) {
         }
         os().closedir(dir);
     }
-    return found.empty() ? to_upper(name) : found;
+    return prefix + (found.empty() ? to_upper(name) : found);
 }
 
 bool is_read_only(const std::string& path) {
@@ -124,19 +136,67 @@ bool delete_file(std::string_view name) {
     return os().unlink(path.c_str()) == 0;
 }
 
-bool keep_under_second_name(std::string_view name, std::string_view new_name,
-                            bool& moved) {
-    moved = false;
+std::string where_link_leads(std::string_view name) {
+    std::string path = spelling_in_current_directory(name);
+    // As many links as the system itself follows before it gives up.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (os().lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char target[4096];
+        ssize_t n = os().readlink(path.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return path;
+        std::string next(target, static_cast<std::size_t>(n));
+        std::string dir = directory_part(path);
+        if (next[0] != '/' && !dir.empty()) next = (dir == "/" ? dir : dir + "/") + next;
+        path = next;
+    }
+    return path;
+}
+
+namespace {
+
+bool no_hard_links(int error) {
+    return error == EPERM || error == EXDEV || error == ENOTSUP || error == EMLINK;
+}
+
+// Copies file `from` into the new file `to` and forces it onto stable
+// storage; a copy that fails part way is removed again.
+bool copy_to_new_file(const std::string& from, const std::string& to) {
+    int in = os().open(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (in < 0) return false;
+    file_handle source(in);
+    int out = os().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) return false;
+    file_handle copy(out);
+    bool ok = true;
+    static constexpr std::size_t block = 256 * 1024;
+    std::unique_ptr<char[]> buf(new char[block]);
+    for (;;) {
+        long got = source.read(buf.get(), block);
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        if (!copy.write_all(buf.get(), static_cast<std::size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && !copy.sync()) ok = false;
+    if (!copy.close()) ok = false;
+    if (!ok) os().unlink(to.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool keep_under_second_name(std::string_view name, std::string_view new_name) {
     std::string from = spelling_in_current_directory(name);
     if (file_exists(new_name)) return false;
     std::string to = spelling_in_current_directory(new_name);
     if (os().link(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK)
-        return false;
-    // No hard links here (a FAT mount, say): move the file instead.
-    if (!rename_file(name, new_name, false)) return false;
-    moved = true;
-    return true;
+    if (!no_hard_links(errno)) return false;
+    // No hard links here (a FAT mount, say): the backup is a copy, and the
+    // list keeps its name and content all the while.
+    return copy_to_new_file(from, to);
 }
 
 bool rename_file(std::string_view from_name, std::string_view to_name, bool replace) {
@@ -151,11 +211,26 @@ bool rename_file(std::string_view from_name, std::string_view to_name, bool repl
     return os().rename(from.c_str(), to.c_str()) == 0;
 }
 
-void sync_current_directory() {
-    int fd = os().open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+void sync_directory(const std::string& directory) {
+    int fd = os().open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
     os().fsync(fd);
     os().close(fd);
+}
+
+std::optional<file_handle> lock_file(std::string_view name, void (*waiting)()) {
+    std::string path = spelling_in_current_directory(name);
+    int fd = os().open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A lock file that cannot be written (a read-only one, a read-only file
+    // system) can still be locked.
+    if (fd < 0) fd = os().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    file_handle lock(fd);
+    if (os().flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+    if (errno == EWOULDBLOCK && waiting) waiting();
+    while (os().flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return std::nullopt;
+    return lock;
 }
 
 }  // namespace dsk

@@ -62,37 +62,58 @@ private:
     bool owned_ = true;
 };
 
-// The spelling under which `name` stands in the current directory: an
-// existing file whose name differs only in case, else the name in upper case.
+// The spelling under which `name` stands in its directory (the current
+// directory, unless `name` has a directory part before a last "/"): an
+// existing file whose name differs only in case, else the name in upper
+// case.  The directory part is kept as it is.
 std::string spelling_in_current_directory(std::string_view name);
 
-// Opens a file of the current directory for reading (name matched without
-// regard to case).
+// The functions below take a name of the current directory, or a path
+// whose last part is matched so in its own directory.
+
+// Opens a file for reading (name matched without regard to case).
 std::optional<file_handle> open_for_reading(std::string_view name);
 
-// Creates a file of the current directory for writing, empty; an existing
-// file of that name (any case) is emptied, unless it is read-only.
+// Creates a file for writing, empty; an existing file of that name (any
+// case) is emptied, unless it is read-only.
 std::optional<file_handle> create_for_writing(std::string_view name);
 
-// Deletes a file of the current directory; a read-only file is not deleted.
+// Deletes a file; a read-only file is not deleted.
 bool delete_file(std::string_view name);
 
-// True when a file of that name (any case) exists in the current directory.
+// True when a file of that name (any case) exists; a symbolic link counts
+// as itself.
 bool file_exists(std::string_view name);
 
-// Makes `new_name` a second name of the file `name`, so that both name the
-// old content; fails when `new_name` is taken.  Where the file system has no
-// such links, `name` is moved to `new_name` instead and `moved` is set.
-bool keep_under_second_name(std::string_view name, std::string_view new_name,
-                            bool& moved);
+// Where a symbolic link leads, links after links followed: the path of the
+// file itself; `name` as it is spelled when it is no link.
+std::string where_link_leads(std::string_view name);
+
+// Makes `new_name` hold the content of `name` as a file of its own name,
+// for a backup: a second name of the file (a hard link), or, where the file
+// system has no such links, a copy that is on stable storage when this
+// returns.  Fails when `new_name` is taken; `name` is never touched.
+bool keep_under_second_name(std::string_view name, std::string_view new_name);
 
 // Gives file `from` the name `to`.  With `replace`, a file under `to` is
 // replaced in one step, so that `to` never stands empty; without it the
 // rename fails while `to` exists.
 bool rename_file(std::string_view from, std::string_view to, bool replace);
 
-// Forces the names of the current directory onto stable storage.
-void sync_current_directory();
+// Forces the names of a directory ("" for the current one) onto stable
+// storage.
+void sync_directory(const std::string& directory);
+
+// The directory part of a path, without its last "/"; "" for a name of the
+// current directory.
+std::string directory_part(std::string_view path);
+
+// Takes the exclusive advisory lock of the file `name` of the current
+// directory (created when missing, never removed); the lock holds until
+// the handle is closed or the process ends.  When another process holds
+// it, `waiting` is called once, and then the call waits.  Nothing when the
+// file can be neither created nor opened: there is then no lock to take.
+std::optional<file_handle> lock_file(std::string_view name, void (*waiting)());
 
 // True when a file is read-only: it has no write permission bit.
 bool is_read_only(const std::string& path);

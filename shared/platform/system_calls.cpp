@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -57,13 +60,157 @@ system_calls make_real() {
 
 }  // namespace
 
+#ifdef DSK_FAULT_SEAM
+// The fault seam, compiled only into the test build's twins of the programs
+// (build/seam/, CMake's dsk_calls_seam): the programs as shipped carry none
+// of it.  A test sets DSK_FAULT_SEAM to a list of rules, separated by
+// commas, each WHAT:N:ACTION:
+//   WHAT    "rewrite": the calls of a list's rewrite (open, write, fsync,
+//           close, link, rename, unlink, the directory's fsync), counted
+//           from 1 over the whole run while a rewrite_calls lives;
+//           or the name of one entry of the table (open, close, read,
+//           pread, write, fsync, link, rename, unlink, flock): every call
+//           of it, counted from 1 over the whole run
+//   N       the number of the call the rule hits, or "*" for every call
+//   ACTION  an errno number: the call fails with it and does nothing;
+//           "exit": the process ends there at once with status 99,
+//           nothing flushed or closed, as a crash would end it
+// A rule that ends the process wins; else the first rule that hits a call
+// decides its errno.  Without the variable the
+// twins behave as the programs do.
+namespace {
+
+enum call_id { c_open, c_close, c_read, c_pread, c_write, c_fsync, c_link, c_rename, c_unlink, c_flock, c_count };
+constexpr const char* call_names[c_count] = {"open", "close", "read",   "pread",  "write",
+                                             "fsync", "link", "rename", "unlink", "flock"};
+// The calls that a list's rewrite makes.
+constexpr bool in_rewrite[c_count] = {true, true, false, false, true, true, true, true, true, false};
+
+struct fault_rule {
+    int what = -1;        // a call_id, or -1 for the rewrite's calls
+    long long nth = 0;    // 0: every call
+    int error = 0;        // 0: end the process
+};
+
+struct fault_seam {
+    std::vector<fault_rule> rules;
+    long long counts[c_count] = {};
+    long long rewrite_count = 0;
+    int rewrites_open = 0;
+
+    fault_seam() {
+        const char* text = std::getenv("DSK_FAULT_SEAM");
+        if (!text) return;
+        std::string all(text);
+        for (std::size_t at = 0; at <= all.size();) {
+            std::size_t end = all.find(',', at);
+            if (end == std::string::npos) end = all.size();
+            parse(all.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    void parse(const std::string& rule) {
+        std::size_t a = rule.find(':'), b = rule.find(':', a + 1);
+        if (a == std::string::npos || b == std::string::npos) return;
+        std::string what = rule.substr(0, a), nth = rule.substr(a + 1, b - a - 1), action = rule.substr(b + 1);
+        fault_rule r;
+        if (what != "rewrite") {
+            int found = -1;
+            for (int i = 0; i < c_count; ++i)
+                if (what == call_names[i]) found = i;
+            if (found < 0) return;
+            r.what = found;
+        }
+        r.nth = nth == "*" ? 0 : std::atoll(nth.c_str());
+        r.error = action == "exit" ? 0 : std::atoi(action.c_str());
+        rules.push_back(r);
+    }
+    // 0 to make the call, else the errno it fails with.
+    int before(call_id call) {
+        long long own = ++counts[call];
+        long long rewrite = 0;
+        if (rewrites_open > 0 && in_rewrite[call]) rewrite = ++rewrite_count;
+        int error = 0;
+        for (const fault_rule& r : rules) {
+            long long n = r.what < 0 ? rewrite : (r.what == call ? own : 0);
+            if (n == 0 || (r.nth != 0 && r.nth != n)) continue;
+            if (r.error == 0) ::_exit(99);
+            if (error == 0) error = r.error;
+        }
+        return error;
+    }
+};
+
+// Never destroyed: files are still closed while the program ends.
+fault_seam& seam() {
+    static fault_seam* s = new fault_seam;
+    return *s;
+}
+
+system_calls real_calls;
+
+// Each wrapper asks the seam first, then makes the real call.
+#define DSK_SEAMED(id, ret, name, params, args)            \
+    ret seamed_##name params {                             \
+        if (int error = seam().before(id)) {               \
+            errno = error;                                 \
+            return static_cast<ret>(-1);                   \
+        }                                                  \
+        return real_calls.name args;                       \
+    }
+DSK_SEAMED(c_open, int, open, (const char* p, int f, mode_t m), (p, f, m))
+DSK_SEAMED(c_close, int, close, (int fd), (fd))
+DSK_SEAMED(c_read, ssize_t, read, (int fd, void* b, std::size_t n), (fd, b, n))
+DSK_SEAMED(c_pread, ssize_t, pread, (int fd, void* b, std::size_t n, off_t o), (fd, b, n, o))
+DSK_SEAMED(c_write, ssize_t, write, (int fd, const void* b, std::size_t n), (fd, b, n))
+DSK_SEAMED(c_fsync, int, fsync, (int fd), (fd))
+DSK_SEAMED(c_link, int, link, (const char* a, const char* b), (a, b))
+DSK_SEAMED(c_rename, int, rename, (const char* a, const char* b), (a, b))
+DSK_SEAMED(c_rename, int, rename_noreplace, (const char* a, const char* b), (a, b))
+DSK_SEAMED(c_unlink, int, unlink, (const char* p), (p))
+DSK_SEAMED(c_flock, int, flock, (int fd, int op), (fd, op))
+#undef DSK_SEAMED
+
+void add_seam(system_calls& t) {
+    real_calls = t;
+    t.open = seamed_open;
+    t.close = seamed_close;
+    t.read = seamed_read;
+    t.pread = seamed_pread;
+    t.write = seamed_write;
+    t.fsync = seamed_fsync;
+    t.link = seamed_link;
+    t.rename = seamed_rename;
+    t.rename_noreplace = seamed_rename_noreplace;
+    t.unlink = seamed_unlink;
+    t.flock = seamed_flock;
+}
+
+}  // namespace
+
+rewrite_calls::rewrite_calls() { ++seam().rewrites_open; }
+rewrite_calls::~rewrite_calls() { --seam().rewrites_open; }
+
+#else
+
+rewrite_calls::rewrite_calls() = default;
+rewrite_calls::~rewrite_calls() = default;
+
+#endif
+
 const system_calls& real_system_calls() {
     static const system_calls real = make_real();
     return real;
 }
 
 system_calls& os() {
-    static system_calls table = real_system_calls();
+    static system_calls table = [] {
+        system_calls t = real_system_calls();
+#ifdef DSK_FAULT_SEAM
+        add_seam(t);
+#endif
+        return t;
+    }();
     return table;
 }
 

@@ -118,17 +118,18 @@ TEST(LineReader, CtrlZBeyondTheFirstBlockEndsTheList) {
     EXPECT_EQ(lines_of(content), expect);
 }
 
-TEST(LineReader, AReadErrorEndsTheProgramInsteadOfEndingTheList) {
+TEST(LineReader, AReadErrorIsToldApartFromTheEndOfTheList) {
     scratch_dir dir;
     // Reading a directory fails: the list must not pass for an empty one.
-    EXPECT_EXIT(
-        {
-            line_reader reader(open_file(dir.path(), O_RDONLY | O_DIRECTORY), "DSKMAST.DSK");
-            while (reader.next()) {
-            }
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "ERROR reading DSKMAST.DSK");
+    line_reader reader(open_file(dir.path(), O_RDONLY | O_DIRECTORY), "DSKMAST.DSK");
+    while (reader.next()) {
+    }
+    EXPECT_TRUE(reader.read_failed());
+    write_file(dir / "L", "a\r\n");
+    line_reader fine(open_file(dir / "L", O_RDONLY), "DSKMAST.DSK");
+    while (fine.next()) {
+    }
+    EXPECT_FALSE(fine.read_failed());
 }
 
 TEST(ListCopy, KeptLinesComeBackExactlyWithCrLf) {

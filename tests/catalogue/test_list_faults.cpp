@@ -105,7 +105,7 @@ TEST_F(OnSmallFs, FullWhenTheTemporaryListIsClosed) {
     put(c);
     fs_->fill_leaving(0);
     run_result r = run_in(dir(), "dskdrop", "3\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);  // the program went on, and says at its end that a list kept its old content
     EXPECT_EQ(r.out, "\nEnter disk number of up to 3 digits: \n6 deletions. \tDSKMAST.DSK now has 44 entries.\n"
                      "\nNew disk number,\n  or <CRL>C to quit: \nEnter disk number of up to 3 digits: ");
     EXPECT_TRUE(r.err.ends_with("ERROR closing DSKFREE.$$$\n" + between + "ERROR closing DSKMAST.$$$\n")) << r.err;
@@ -167,7 +167,7 @@ TEST(ListFaults, AReadOnlyBackupKeepsBothListsAndTheProgramGoesOn) {
         chmod((dir / bak).c_str(), 0444);
     }
     run_result r = run_in(dir.path(), "dskdrop", "3\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.ends_with("\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .\n"
                                 "ERROR renaming DSKMAST.DSK to .BAK\nERROR renaming DSKMAST.$$$ to .DSK\n"))
         << r.err;
@@ -180,7 +180,8 @@ TEST(ListFaults, AReadOnlyBackupKeepsBothListsAndTheProgramGoesOn) {
                                                   {"DSKMAST.BAK", "kept\r\n"},
                                                   {"DSKFREE.BAK", "kept\r\n"},
                                                   {"DSKMAST.$$$", c.master_without(3)},
-                                                  {"DSKFREE.$$$", c.free_without(3)}}));
+                                                  {"DSKFREE.$$$", c.free_without(3)},
+                                                  {"DSKLOCK.$$$", ""}}));
 }
 
 TEST(ListFaults, MissingListOrTemporaryFileThatCannotBeMade) {
@@ -209,6 +210,8 @@ TEST(ListFaults, MissingListOrTemporaryFileThatCannotBeMade) {
         EXPECT_EQ(last_line(r.err), t.message) << t.what;
         EXPECT_EQ(r.err.find("Now doing") != std::string::npos, t.free_purged) << t.what;
         dir_snapshot after = snapshot(dir.path());
+        EXPECT_EQ(after["DSKLOCK.$$$"], "") << t.what;
+        after.erase("DSKLOCK.$$$");
         if (t.free_purged) {
             EXPECT_EQ(after["DSKFREE.DSK"], c.free_without(3)) << t.what;
             EXPECT_EQ(after["DSKFREE.BAK"], c.free) << t.what;

@@ -93,6 +93,26 @@ const damage damages[] = {
          f.set_fat12(f.fat12(first), first);
      },
      all_of_it()},
+    // With no end mark in the directory, the reader follows the chain to
+    // where it comes back: each entry is still read once.
+    {"directory chain loops back to its start, no end mark",
+     [](floppy& f) {
+         unsigned first = f.cluster_of("SUB        "), second = f.fat12(first);
+         f.set_fat12(second, first);
+         for (std::size_t e = f.data + (second - 2) * 512; e < f.data + (second - 1) * 512; e += 32)
+             if (f.bytes[e] == 0) f.bytes[e] = '\xE5';
+     },
+     all_of_it()},
+    // A file whose chain loops and whose size is larger than the disk: its
+    // reading ends within the disk's clusters.
+    {"file chain loops, its size more than the disk holds",
+     [](floppy& f) {
+         f.set_fat12(f.cluster_of("BIG     BIN"), f.cluster_of("BIG     BIN"));
+         std::size_t at = f.entry("BIG     BIN") + 28;
+         f.put16(at, 0);
+         f.put16(at + 2, 0x0640);  // 100 MiB + 0
+     },
+     moved("BIG.BIN 2500", "BIG.BIN 104857600")},
     {"directory names its own parent as a child",
      [](floppy& f) { f.set_cluster("INNER      ", f.cluster_of("SUB        ")); }, without(all_of_it(), "SUB\\INNER\\")},
     // The first entry that names a directory keeps it.

@@ -1,9 +1,11 @@
-// Every image the fuzzer once broke the reader with, kept under
-// tests/fuzz_regressions/, read through the drive layer as the fuzz target
-// reads it: the walk, the label, the free space and every file must end
-// without a fault (the sanitizer build checks the reads).
+// Every image kept under tests/fuzz_regressions/ (the fuzzer's seeds, and
+// every input that once broke the reader), read through the drive layer as
+// the fuzz target reads it: the walk, the label, the free space and every
+// file must end, soon, without a fault (the sanitizer build checks the
+// reads).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "drives/disk_services.h"
@@ -23,12 +25,16 @@ TEST(DriveFuzzRegressions, EveryKeptImageIsReadToTheEnd) {
         ++images;
         SCOPED_TRACE(entry.path().string());
         drive_variable drive('A', entry.path().string());
+        auto started = std::chrono::steady_clock::now();
         dsk::disk_free_bytes('A');
         dsk::volume_label('A');
         for (const std::string& e : walk_drive('A'))
             if (e.back() != '\\') read_drive_file("A:\\" + e.substr(0, e.rfind(' ')));
+        // A hang shows as a read that takes far longer than any image needs.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     }
-    if (images == 0) GTEST_SKIP() << "no image kept yet";
+    // The seeds at least are kept: a test that reads nothing proves nothing.
+    EXPECT_GE(images, 3);
 }
 
 }  // namespace

@@ -58,6 +58,13 @@ TEST(DriveHostNames, LongAndOddNamesGetStableAliases) {
         {"ten/long name 01.txt", "ten\\LONGNA~1.TXT 1"},
         {"ten/long name 09.txt", "ten\\LONGNA~9.TXT 1"},
         {"ten/long name 10.txt", "ten\\LONGN~10.TXT 1"},
+        // The limits count bytes, and a character that does not fit whole
+        // goes whole: "\u00e9" is two bytes, "\u20ac" three.
+        {"utf/abcde\u00e9fgh.txt", "utf\\ABCDE~1.TXT 1"},
+        {"utf/abcd\u00e9fgh.txt", "utf\\ABCD\u00e9~1.TXT 1"},
+        {"utf/abcd\u20acxyz.txt", "utf\\ABCD~1.TXT 1"},
+        {"utf/abc\u20acxyz.txt", "utf\\ABC\u20ac~1.TXT 1"},
+        {"utf/long.a\u20ac", "utf\\LONG~1.A 1"},
     };
     for (const auto& c : cases) put_file(disk + "/" + c.host, "x");
     for (int i = 2; i <= 8; ++i) put_file(disk + "/ten/long name 0" + std::to_string(i) + ".txt", "x");
@@ -66,7 +73,7 @@ TEST(DriveHostNames, LongAndOddNamesGetStableAliases) {
     names first = walk_drive('A');
     for (const auto& c : cases)
         EXPECT_NE(std::find(first.begin(), first.end(), c.reported), first.end()) << c.host << " -> " << c.reported;
-    EXPECT_EQ(first.size(), std::size(cases) + 7 + 3);  // the other seven of ten/, and three directories
+    EXPECT_EQ(first.size(), std::size(cases) + 7 + 4);  // the other seven of ten/, and four directories
     EXPECT_EQ(walk_drive('a'), first);
 
     // Reading goes by the same names, in any case.

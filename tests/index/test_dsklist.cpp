@@ -221,6 +221,8 @@ TEST(Dsklist, NamesThatReachAListAreRefused) {
         "dskfree.$$$", "sub/../DskMast.$$$", "sub\\..\\DSKFREE.DSK", c.dir / "DSKMAST.DSK",
         "to-master", "to-free-temp", "sub\\chain", "sub/up-to-temp", "sub/hard", "sub/here/dskfree.bak",
         "b:dskmast.dsk", "B:\\DSKFREE.$$$", "d:DSKMAST.BAK",
+        // The lock file of the rewriting programs, missing or there.
+        "DSKLOCK.$$$", "dsklock.$$$",
     };
     std::string typed, shown = prompt;
     for (const auto& name : refused) {
@@ -234,6 +236,7 @@ TEST(Dsklist, NamesThatReachAListAreRefused) {
     EXPECT_EQ(snapshot(c.dir.path()), before);
     EXPECT_FALSE(exists(c.dir / "DSKFREE.$$$"));
     EXPECT_FALSE(exists(c.dir / "DSKMAST.$$$"));
+    EXPECT_FALSE(exists(c.dir / "DSKLOCK.$$$"));
 }
 
 TEST(Dsklist, ConsoleGetsTheIndexWithBareLineFeeds) {

@@ -69,6 +69,7 @@ TEST(Dskdrop, PurgesDiskAfterDiskKeepingBackups) {
                                        "D007.txt         700 012/007\nREADME           640 012/util\n")},
                   {"DSKFREE.DSK", crlf("  101K 001 BOOT\n")},
                   {"DSKFREE.BAK", crlf("   12K 012 D007\n  101K 001 BOOT\n")},
+                  {"DSKLOCK.$$$", ""},  // the lock's file stays, empty
               }));
 }
 
@@ -140,7 +141,8 @@ TEST(Dskdrop, ADiskWithoutLinesStillRewritesBothLists) {
     EXPECT_EQ(snapshot(l.dir.path()), (dir_snapshot{{"DSKMAST.DSK", crlf(master)},
                                                      {"DSKMAST.BAK", crlf(master)},
                                                      {"DSKFREE.DSK", crlf(free_list)},
-                                                     {"DSKFREE.BAK", crlf(free_list)}}));
+                                                     {"DSKFREE.BAK", crlf(free_list)},
+                                                     {"DSKLOCK.$$$", ""}}));
 }
 
 TEST(Dskdrop, OnlyTheDiskNumberFieldDecidesAndKeptLinesStayExact) {
@@ -197,5 +199,6 @@ TEST(Dskdrop, ListsAreFoundInAnyCaseAndKeepTheirNames) {
                   {"DSKMAST.BAK", crlf(master)},  // the old backup went; the new one is made
                   {"DskFree.Dsk", crlf("    0K 007 SYSTEM\n   12K 012 D007\n")},
                   {"DSKFREE.BAK", crlf(free_list)},
+                  {"DSKLOCK.$$$", ""},
               }));
 }

@@ -1,0 +1,219 @@
+// Every system call of a list's rewrite, one at a time, made to fail or to
+// end the process there (as a crash would), through the programs' twins
+// with the fault seam.  After each: DSKMAST.DSK and DSKFREE.DSK each hold
+// exactly their old or exactly their new content, and nothing else; the
+// program said only what the list programs say; a failure it went on
+// after gives status 1 at the end; and the next run goes on as ever.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "catalogue_dir.h"
+#include "fat_images.h"
+#include "fault_seam.h"
+#include "list_files.h"
+#include "scratch.h"
+
+using namespace dsktest;
+
+namespace {
+
+// One rewriting run: the program, its replies and drives, the lists before.
+struct scenario {
+    const char* what;
+    const char* program;
+    std::string input;
+    std::string master, free;
+    bool with_disk;  // DSKSCAN: a FAT image as drive A (its free space stays), named on the command line
+};
+
+std::string master_text() {
+    std::string m;
+    for (int i = 0; i < 300; ++i) {
+        char name[16], line[80];
+        std::snprintf(name, sizeof name, "F%05d.txt", i);
+        std::snprintf(line, sizeof line, "%-12s %7d %03d/dir\r\n", name, i, 1 + i % 9);
+        m += line;
+    }
+    return m;
+}
+std::string free_text() {
+    std::string f;
+    for (int d = 1; d <= 9; ++d) f += "  " + std::to_string(100 + d) + "K 00" + std::to_string(d) + " \r\n";
+    return f;
+}
+
+// gtest names a case by this, never by its bytes.
+void PrintTo(const scenario& s, std::ostream* out) { *out << s.what; }
+
+const std::set<std::string> list_messages = {
+    "Can't open DSKFREE.DSK", "Can't open DSKFREE.$$$", "ERROR writing DSKFREE.$$$", "ERROR reading DSKFREE.DSK",
+    "Can't open DSKMAST.DSK", "Can't create DSKMAST.$$$ for output", "ERROR copying line to output file.",
+    "Can't write to DSKMAST.$$$", "can't write to DSKMAST.$$$", "ERROR reading DSKMAST.DSK",
+    "ERROR closing old DSKFREE.DSK", "ERROR closing DSKFREE.$$$", "ERROR renaming DSKFREE.DSK to .BAK",
+    "ERROR renaming DSKFREE.$$$ to .DSK", "ERROR closing old DSKMAST.DSK", "ERROR closing DSKMAST.$$$",
+    "ERROR renaming DSKMAST.DSK to .BAK", "ERROR renaming DSKMAST.$$$ to .DSK",
+};
+// The messages that a replacement writes before the program goes on.
+bool is_replace_message(const std::string& line) {
+    return line.starts_with("ERROR closing") || line.starts_with("ERROR renaming");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class RewriteSweep : public testing::TestWithParam<scenario> {
+protected:
+    void SetUp() override {
+        disk_ = scratch_ / "disk.img";
+        write_file(scratch_ / "README.TXT", "hello");
+        ASSERT_TRUE(mtools("mkfs.fat -C " + disk_ + " 360 >/dev/null && mmd -i " + disk_ + " ::SUB && mcopy -i " +
+                           disk_ + " " + scratch_ / "README.TXT" + " ::README.TXT && mcopy -i " + disk_ + " " + scratch_ / "README.TXT" + " ::SUB/NOTES.TXT"));
+        lists_ = scratch_ / "lists";
+        std::filesystem::create_directories(lists_);
+    }
+    void reset() {
+        for (const auto& e : std::filesystem::directory_iterator(lists_)) std::filesystem::remove(e.path());
+        write_file(lists_ + "/DSKMAST.DSK", GetParam().master);
+        write_file(lists_ + "/DSKFREE.DSK", GetParam().free);
+    }
+    run_options options() const {
+        if (!GetParam().with_disk) return {};
+        return drive_options({{"DSK_DRIVE_A", disk_}}, {"a"});
+    }
+    run_result run(const std::string& rules) const {
+        return run_with_faults(lists_, GetParam().program, GetParam().input, rules, options());
+    }
+    // After one faulty run: each list old or new, only list messages.
+    void expect_whole(const run_result& r, const std::string& what) {
+        const scenario& s = GetParam();
+        std::string master = read_file(lists_ + "/DSKMAST.DSK"), free = read_file(lists_ + "/DSKFREE.DSK");
+        ASSERT_TRUE(exists(lists_ + "/DSKMAST.DSK")) << what;
+        ASSERT_TRUE(exists(lists_ + "/DSKFREE.DSK")) << what;
+        EXPECT_TRUE(master == s.master || master == new_master_) << what << ": a master list neither old nor new";
+        EXPECT_TRUE(free == s.free || free == new_free_) << what << ": a free list neither old nor new";
+        // The free list is done first, and the master list only after it.
+        if (master == new_master_ && r.status == seam_exit_status) {
+            EXPECT_TRUE(free == new_free_) << what;
+        }
+        for (const std::string& line : lines_of(r.err))
+            EXPECT_TRUE(normal_err_.count(line) || list_messages.count(line)) << what << ": said " << line;
+        saw_old_ += master == s.master;
+        saw_new_ += master == new_master_;
+    }
+    // The next run, without faults, goes on normally and ends where a
+    // run without any fault ends.
+    void expect_next_run_normal(const std::string& what) {
+        run_result again = run("");
+        EXPECT_EQ(again.status, 0) << what << "\n" << again.err;
+        EXPECT_TRUE(read_file(lists_ + "/DSKMAST.DSK") == new_master_) << what;
+        EXPECT_TRUE(read_file(lists_ + "/DSKFREE.DSK") == new_free_) << what;
+    }
+    // The run without faults: the new content, and what it says.
+    void learn_the_normal_run() {
+        reset();
+        run_result r = run("");
+        ASSERT_EQ(r.status, 0) << r.err;
+        new_master_ = read_file(lists_ + "/DSKMAST.DSK");
+        new_free_ = read_file(lists_ + "/DSKFREE.DSK");
+        ASSERT_TRUE(new_master_ != GetParam().master) << r.out << r.err;
+        ASSERT_TRUE(new_free_ != GetParam().free);
+        for (const std::string& line : lines_of(r.err)) normal_err_.insert(line);
+    }
+    // How many calls the rewrites make: the Nth call ends the run for
+    // every N up to it.
+    int count_calls(const std::string& more_rules) {
+        int n = 1;
+        for (;; ++n) {
+            reset();
+            if (run(more_rules + "rewrite:" + std::to_string(n) + ":exit").status != seam_exit_status) break;
+        }
+        return n - 1;
+    }
+
+    scratch_dir scratch_;
+    std::string disk_, lists_;
+    std::string new_master_, new_free_;
+    std::set<std::string> normal_err_;
+    int saw_old_ = 0, saw_new_ = 0;
+};
+
+TEST_P(RewriteSweep, EveryCallFailingOrEndingTheRunLeavesWholeLists) {
+    ASSERT_NO_FATAL_FAILURE(learn_the_normal_run());
+    const int calls = count_calls("");
+    // Both lists: opening, writing, forcing, closing, linking and renaming.
+    ASSERT_GE(calls, 16);
+    for (int n = 1; n <= calls; ++n) {
+        for (const char* action : {"exit", "5"}) {  // 5: EIO
+            const std::string what = std::string("call ") + std::to_string(n) + " " + action;
+            reset();
+            run_result r = run("rewrite:" + std::to_string(n) + ":" + action);
+            ASSERT_NO_FATAL_FAILURE(expect_whole(r, what));
+            if (std::string(action) == "exit") {
+                EXPECT_EQ(r.status, seam_exit_status) << what;
+            } else {
+                // Going on after a failed replacement ends with status 1,
+                // and a status 0 means both lists are new.
+                bool replace_failed = false;
+                for (const std::string& line : lines_of(r.err)) replace_failed |= is_replace_message(line);
+                if (replace_failed) {
+                    EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+                }
+                if (r.status == 0) {
+                    EXPECT_TRUE(read_file(lists_ + "/DSKMAST.DSK") == new_master_) << what;
+                    EXPECT_TRUE(read_file(lists_ + "/DSKFREE.DSK") == new_free_) << what;
+                    EXPECT_TRUE(read_file(lists_ + "/DSKMAST.BAK") == GetParam().master) << what;
+                }
+                EXPECT_TRUE(r.status == 0 || r.status == 1) << what;
+            }
+            expect_next_run_normal(what);
+        }
+    }
+    // The sweep ended runs both before and after the master list changed.
+    EXPECT_GT(saw_old_, 0);
+    EXPECT_GT(saw_new_, 0);
+}
+
+TEST_P(RewriteSweep, WithoutHardLinksTheBackupIsACopyAndTheListIsNeverAbsent) {
+    ASSERT_NO_FATAL_FAILURE(learn_the_normal_run());
+    const std::string no_links = "link:*:1,";  // EPERM, as on a FAT mount
+    reset();
+    run_result r = run(no_links);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(read_file(lists_ + "/DSKMAST.DSK") == new_master_);
+    EXPECT_TRUE(read_file(lists_ + "/DSKMAST.BAK") == GetParam().master);
+    EXPECT_TRUE(read_file(lists_ + "/DSKFREE.BAK") == GetParam().free);
+    struct stat st {};
+    ASSERT_EQ(stat((lists_ + "/DSKMAST.BAK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+
+    const int calls = count_calls(no_links);
+    ASSERT_GE(calls, 16);
+    for (int n = 1; n <= calls; ++n) {
+        for (const char* action : {"exit", "5"}) {
+            const std::string what = std::string("call ") + std::to_string(n) + " " + action;
+            reset();
+            run_result faulty = run(no_links + "rewrite:" + std::to_string(n) + ":" + action);
+            ASSERT_NO_FATAL_FAILURE(expect_whole(faulty, what));
+            expect_next_run_normal(what);
+        }
+    }
+}
+
+const scenario scenarios[] = {
+    {"dskdrop", "dskdrop", "3\n", master_text(), free_text(), false},
+    {"dskscan", "dskscan", "7\n", master_text(), free_text(), true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, RewriteSweep, testing::ValuesIn(scenarios),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
