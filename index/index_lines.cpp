@@ -16,13 +16,19 @@ index_builder::index_builder(list_writer& out) : out_(out) {
     }
 }
 
-bool index_builder::next_line() {
-    if (!line_) return false;
+// Ends the line being built with its repeat mark and line end, and gives
+// it to the writer.
+void index_builder::end_line() {
     char* at = line_ + size_;
     if (repeat_count_ > 0) *at++ = '*';
     if (out_.ends_with_crlf()) *at++ = '\r';
     *at++ = '\n';
     out_.commit(at);
+}
+
+bool index_builder::next_line() {
+    if (!line_) return false;
+    end_line();
     line_ = out_.room(longest);
     size_ = 0;
     return line_ != nullptr;
@@ -74,11 +80,7 @@ bool index_builder::add_slowly(std::string_view master_line) {
 
 bool index_builder::finish() {
     if (!line_) return false;
-    char* at = line_ + size_;
-    if (repeat_count_ > 0) *at++ = '*';
-    if (out_.ends_with_crlf()) *at++ = '\r';
-    *at++ = '\n';
-    out_.commit(at);
+    end_line();
     line_ = nullptr;
     return !out_.failed();
 }

@@ -53,6 +53,7 @@ private:
     bool add_slowly(std::string_view master_line);
     // Ends the line being built and starts the next one in the writer's
     // buffer; false when there is no room because writing failed.
+    void end_line();
     bool next_line();
 
     list_writer& out_;

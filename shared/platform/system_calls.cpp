@@ -31,29 +31,19 @@ int spawn_reading(pid_t* pid, int stdin_fd, char* const argv[]) {
 }
 
 system_calls make_real() {
-    system_calls t{};
-    t.open = open_file;
-    t.close = ::close;
-    t.read = ::read;
-    t.pread = ::pread;
-    t.write = ::write;
-    t.fsync = ::fsync;
-    t.stat = ::stat;
-    t.lstat = ::lstat;
-    t.fstat = ::fstat;
-    t.fstatat = ::fstatat;
-    t.lseek = ::lseek;
-    t.readlink = ::readlink;
-    t.link = ::link;
-    t.rename = std::rename;
-    t.unlink = ::unlink;
-    t.fdopendir = ::fdopendir;
-    t.readdir = ::readdir;
-    t.closedir = ::closedir;
-    t.statvfs = ::statvfs;
-    t.flock = ::flock;
-    t.spawn = spawn_reading;
-    t.waitpid = ::waitpid;
+    system_calls t{
+        // files
+        .open = open_file, .close = ::close, .read = ::read, .pread = ::pread, .write = ::write, .fsync = ::fsync,
+        // what a name is
+        .stat = ::stat, .lstat = ::lstat, .fstat = ::fstat, .fstatat = ::fstatat, .lseek = ::lseek,
+        .readlink = ::readlink,
+        // names
+        .link = ::link, .rename = std::rename, .unlink = ::unlink,
+        // directories and file systems
+        .fdopendir = ::fdopendir, .readdir = ::readdir, .closedir = ::closedir, .statvfs = ::statvfs,
+        // locks and processes
+        .flock = ::flock, .spawn = spawn_reading, .waitpid = ::waitpid,
+    };
     fill_linux_calls(t);
     return t;
 }
@@ -173,17 +163,10 @@ DSK_SEAMED(c_flock, int, flock, (int fd, int op), (fd, op))
 
 void add_seam(system_calls& t) {
     real_calls = t;
-    t.open = seamed_open;
-    t.close = seamed_close;
-    t.read = seamed_read;
-    t.pread = seamed_pread;
-    t.write = seamed_write;
-    t.fsync = seamed_fsync;
-    t.link = seamed_link;
-    t.rename = seamed_rename;
-    t.rename_noreplace = seamed_rename_noreplace;
+    t.open = seamed_open, t.close = seamed_close, t.read = seamed_read, t.pread = seamed_pread;
+    t.write = seamed_write, t.fsync = seamed_fsync, t.flock = seamed_flock;
+    t.link = seamed_link, t.rename = seamed_rename, t.rename_noreplace = seamed_rename_noreplace;
     t.unlink = seamed_unlink;
-    t.flock = seamed_flock;
 }
 
 }  // namespace

@@ -14,46 +14,46 @@
 namespace dsk {
 
 struct system_calls {
-    int (*open)(const char* path, int flags, mode_t mode);
-    int (*close)(int fd);
-    ssize_t (*read)(int fd, void* buf, std::size_t n);
-    ssize_t (*pread)(int fd, void* buf, std::size_t n, off_t offset);
-    ssize_t (*write)(int fd, const void* buf, std::size_t n);
-    int (*fsync)(int fd);
-    int (*stat)(const char* path, struct stat* st);
-    int (*lstat)(const char* path, struct stat* st);
-    int (*fstat)(int fd, struct stat* st);
-    int (*fstatat)(int dir_fd, const char* name, struct stat* st, int flags);
-    off_t (*lseek)(int fd, off_t offset, int whence);
-    ssize_t (*readlink)(const char* path, char* buf, std::size_t n);
-    int (*link)(const char* from, const char* to);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
-    DIR* (*fdopendir)(int fd);
-    struct dirent* (*readdir)(DIR* dir);
-    int (*closedir)(DIR* dir);
-    int (*statvfs)(const char* path, struct statvfs* vfs);
-    int (*flock)(int fd, int operation);
+    int (*open)(const char* path, int flags, mode_t mode) = nullptr;
+    int (*close)(int fd) = nullptr;
+    ssize_t (*read)(int fd, void* buf, std::size_t n) = nullptr;
+    ssize_t (*pread)(int fd, void* buf, std::size_t n, off_t offset) = nullptr;
+    ssize_t (*write)(int fd, const void* buf, std::size_t n) = nullptr;
+    int (*fsync)(int fd) = nullptr;
+    int (*stat)(const char* path, struct stat* st) = nullptr;
+    int (*lstat)(const char* path, struct stat* st) = nullptr;
+    int (*fstat)(int fd, struct stat* st) = nullptr;
+    int (*fstatat)(int dir_fd, const char* name, struct stat* st, int flags) = nullptr;
+    off_t (*lseek)(int fd, off_t offset, int whence) = nullptr;
+    ssize_t (*readlink)(const char* path, char* buf, std::size_t n) = nullptr;
+    int (*link)(const char* from, const char* to) = nullptr;
+    int (*rename)(const char* from, const char* to) = nullptr;
+    int (*unlink)(const char* path) = nullptr;
+    DIR* (*fdopendir)(int fd) = nullptr;
+    struct dirent* (*readdir)(DIR* dir) = nullptr;
+    int (*closedir)(DIR* dir) = nullptr;
+    int (*statvfs)(const char* path, struct statvfs* vfs) = nullptr;
+    int (*flock)(int fd, int operation) = nullptr;
     // Starts `argv[0]` (looked up on PATH) with `stdin_fd` as its standard input.
-    int (*spawn)(pid_t* pid, int stdin_fd, char* const argv[]);
-    pid_t (*waitpid)(pid_t pid, int* status, int options);
+    int (*spawn)(pid_t* pid, int stdin_fd, char* const argv[]) = nullptr;
+    pid_t (*waitpid)(pid_t pid, int* status, int options) = nullptr;
 
     // Linux-only (linux_calls.cpp); each says what it does where the system
     // has no such call.
     // A rename that fails with EEXIST when `to` exists; EINVAL or ENOSYS
     // where the file system cannot tell.
-    int (*rename_noreplace)(const char* from, const char* to);
+    int (*rename_noreplace)(const char* from, const char* to) = nullptr;
     // A pipe whose two ends are closed on exec.
-    int (*pipe_cloexec)(int fds[2]);
+    int (*pipe_cloexec)(int fds[2]) = nullptr;
     // Starts writing out a file's dirty pages without waiting; a hint.
-    int (*start_write_back)(int fd);
+    int (*start_write_back)(int fd) = nullptr;
     // The label of the file system that holds the open directory `fd`, into
     // a buffer of `n` bytes, NUL-terminated.
-    int (*file_system_label)(int fd, char* buf, std::size_t n);
+    int (*file_system_label)(int fd, char* buf, std::size_t n) = nullptr;
     // A new file open for reading and writing in the directory `dir` that
     // has no name, so that it goes when it is closed (O_TMPFILE; where the
     // file system has none, a file made by mkstemp and unlinked at once).
-    int (*open_unlinked_temporary)(const char* dir);
+    int (*open_unlinked_temporary)(const char* dir) = nullptr;
 };
 
 // The table in force.  Tests may change its entries; the programs never do.
