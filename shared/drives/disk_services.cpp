@@ -153,6 +153,11 @@ std::optional<std::string> volume_label(char drive) {
     return d->disk->label();
 }
 
+bool disk_cut_short(char drive) {
+    drive_state* d = look_at(drive, false);
+    return d && d->disk->cut_short();
+}
+
 std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {
     auto parent = list_parent(path_text);
     if (!parent || parent->path.last.empty() || has_wildcards(parent->path.last)) return nullptr;

@@ -67,6 +67,11 @@ std::int64_t disk_free_bytes(char drive);
 // nothing when the disk has none.
 std::optional<std::string> volume_label(char drive);
 
+// Whether the disk in a drive is an image cut short: the files and
+// directories past its end are missing, and the clusters past it read as
+// empty.  False when the drive cannot be read.
+bool disk_cut_short(char drive);
+
 // A file on a drive, open for reading.
 class drive_file {
 public:

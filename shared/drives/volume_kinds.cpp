@@ -16,7 +16,12 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     if (status->kind != file_kind::regular && status->kind != file_kind::block_device) return nullptr;
     auto file = open_read_only(medium);
     if (!file) return nullptr;
-    return open_fat_volume(raw_image(std::move(*file)));
+    // Where the sectors come from: a floppy archive unpacked, or the file
+    // as it stands.
+    std::shared_ptr<image_source> sectors = imagedisk_image(*file);
+    if (!sectors) sectors = teledisk_image(*file);
+    if (!sectors) sectors = raw_image(std::move(*file));
+    return open_fat_volume(sectors);
 }
 
 }  // namespace dsk
