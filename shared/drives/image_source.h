@@ -42,9 +42,11 @@ std::shared_ptr<image_source> imagedisk_image(file_handle& file);
 std::shared_ptr<image_source> teledisk_image(file_handle& file);
 
 // The raw image that the bytes of such a file unpack to; nothing when they
-// are no such file or are damaged.
-std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* data, std::size_t size);
-std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size);
+// are no such file, are damaged, or unpack to more than `limit` bytes.
+std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* data, std::size_t size,
+                                                          std::size_t limit = unpacked_limit);
+std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size,
+                                                         std::size_t limit = unpacked_limit);
 
 // The whole of a file that is at most `limit` bytes long; nothing when it
 // is longer or cannot be read.

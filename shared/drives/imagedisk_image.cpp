@@ -71,11 +71,12 @@ bool read_track(byte_reader& in, floppy_tracks& tracks) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* data, std::size_t size) {
+std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* data, std::size_t size,
+                                                          std::size_t limit) {
     if (size < 4 || std::memcmp(data, "IMD ", 4) != 0) return std::nullopt;
     byte_reader in(data, size);
     if (!in.skip_past(0x1A)) return std::nullopt;
-    floppy_tracks tracks(unpacked_limit);
+    floppy_tracks tracks(limit);
     while (!in.at_end())
         if (!read_track(in, tracks)) return std::nullopt;
     return tracks.take_image();

@@ -5,6 +5,7 @@
 // size code, flags, check byte) followed, unless the flags say the sector
 // has no data, by a data block: its length, an encoding byte (0 raw, 1
 // repeated two-byte patterns, 2 runs and literals) and the encoded bytes.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -233,6 +234,18 @@ bool decode_sector(const std::uint8_t* block, std::size_t length, std::vector<st
         at += n;
         return true;
     };
+    // A pattern of n bytes, `times` times over.
+    auto repeat = [&](const std::uint8_t* p, std::size_t n, std::size_t times) {
+        if (times > (out.size() - at) / n) return false;
+        if (times == 0) return true;
+        // The pattern once, then what is written so far copied after itself.
+        std::uint8_t* q = out.data() + at;
+        const std::size_t total = n * times;
+        std::memcpy(q, p, n);
+        for (std::size_t done = n; done < total; done *= 2) std::memcpy(q + done, q, std::min(done, total - done));
+        at += total;
+        return true;
+    };
     switch (method) {
         case 0: {
             const std::uint8_t* p = in.take(length - 1);
@@ -242,8 +255,7 @@ bool decode_sector(const std::uint8_t* block, std::size_t length, std::vector<st
             while (at < out.size()) {
                 const std::uint8_t* p = in.take(4);
                 if (!p) break;
-                for (unsigned n = le16(p); n > 0; --n)
-                    if (!put(p + 2, 2)) return false;
+                if (!repeat(p + 2, 2, le16(p))) return false;
             }
             return true;
         case 2:  // 0, count, count literal bytes; or k, count, a 2k-byte pattern repeated count times
@@ -258,8 +270,7 @@ bool decode_sector(const std::uint8_t* block, std::size_t length, std::vector<st
                 const std::size_t pattern = 2u * h[0];
                 const std::uint8_t* p = in.take(pattern);
                 if (!p) return false;
-                for (unsigned n = h[1]; n > 0; --n)
-                    if (!put(p, pattern)) return false;
+                if (!repeat(p, pattern, h[1])) return false;
             }
             return true;
         default:
@@ -301,7 +312,8 @@ bool read_tracks(byte_reader& in, floppy_tracks& tracks) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size) {
+std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size,
+                                                         std::size_t limit) {
     if (size < header_bytes) return std::nullopt;
     const bool packed = std::memcmp(data, "td", 2) == 0;
     if (!packed && std::memcmp(data, "TD", 2) != 0) return std::nullopt;
@@ -313,7 +325,7 @@ std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* dat
     if (packed) {
         // The sectors with their headers: a little more than the image.
         lzss_huffman_reader reader(body, body_size);
-        if (!reader.unpack(unpacked, unpacked_limit + unpacked_limit / 8)) return std::nullopt;
+        if (!reader.unpack(unpacked, limit + limit / 8)) return std::nullopt;
         body = unpacked.data();
         body_size = unpacked.size();
     }
@@ -322,7 +334,7 @@ std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* dat
         const std::uint8_t* c = in.take(10);  // check, length, date and time
         if (!c || !in.take(le16(c + 2))) return std::nullopt;
     }
-    floppy_tracks tracks(unpacked_limit);
+    floppy_tracks tracks(limit);
     if (!read_tracks(in, tracks)) return std::nullopt;
     return tracks.take_image();
 }
