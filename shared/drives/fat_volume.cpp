@@ -134,11 +134,17 @@ bool power_of_two(std::uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 bool is_long_name(std::uint8_t attributes) { return (attributes & 0x3F) == 0x0F; }
 
 // One part of a stored name, its padding blanks dropped.  A control
-// character in a name would break a catalogue line, so it reads as "_".
+// character in a name would break a catalogue line, and a slash or
+// backslash would make the name a path that leads elsewhere (a walk that
+// entered "X/.." would list its own directory again, without end), so
+// each reads as "_".
 std::string name_part(const std::uint8_t* p, std::size_t n) {
     while (n > 0 && p[n - 1] == ' ') --n;
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += (p[i] < 0x20 || p[i] == 0x7F) ? '_' : static_cast<char>(p[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool unfit = p[i] < 0x20 || p[i] == 0x7F || p[i] == '/' || p[i] == '\\';
+        out += unfit ? '_' : static_cast<char>(p[i]);
+    }
     return out;
 }
 
