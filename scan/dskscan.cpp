@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
             notice("Invalid drive chosen.");
             continue;
         }
+        if (disk_cut_short(drive))
+            notice(std::string("The disk in drive ") + drive + ": is an image cut short: files past its end are missing.");
         identify_disk(drive);
         update_free_list(static_cast<std::uint64_t>(free_bytes), disk_number, disk_label);
         scan_and_merge(drive);

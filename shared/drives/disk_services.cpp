@@ -10,6 +10,7 @@
 #include "drives/dos_patterns.h"
 #include "drives/drive_table.h"
 #include "drives/volume.h"
+#include "platform/console.h"
 #include "platform/host_files.h"
 #include "platform/text.h"
 
@@ -43,22 +44,22 @@ struct drive_state {
 
 std::array<drive_state, 26> drives;
 
-// The drive as it stands.  `fresh` reads it anew, as after a change of
-// disk; otherwise what was read before is kept while the drive's path and
-// the file it names are the same.
-drive_state* look_at(char letter, bool fresh) {
-    if (!is_letter(letter)) return nullptr;
-    drive_state& d = drives[static_cast<std::size_t>(upper_char(letter) - 'A')];
-    std::string place = drive_path(letter);
-    place_kind kind = kind_of_place(place);
+// Why a medium holds no disk that can be read.
+std::string why_unreadable(const std::string& medium) {
+    auto status = status_of(medium);
+    if (!status) return "not found";
+    if (status->kind == file_kind::directory) return "cannot be read";
+    if (!open_read_only(medium)) return "cannot be read: permission denied";
+    return "no disk in it: not a FAT file system, CD image, archive or changer list";
+}
 
-    std::string medium = place;
-    place_kind medium_kind = kind;
-    if (kind == place_kind::changer) {
-        medium = (!fresh && d.place == place && d.kind == kind) ? d.medium : changer_current(letter, place);
-        medium_kind = kind_of_place(medium);
-        if (medium_kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
-    }
+// Drive `d` holding `medium` (its path, or its changer's current image),
+// opened anew unless it holds that medium unchanged; nothing when the
+// medium cannot be read.
+drive_state* hold(drive_state& d, const std::string& place, place_kind kind, const std::string& medium,
+                  bool fresh) {
+    place_kind medium_kind = kind_of_place(medium);
+    if (medium_kind == place_kind::changer && kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
     auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium);
     if (!identity) {
         d = drive_state{};
@@ -76,6 +77,33 @@ drive_state* look_at(char letter, bool fresh) {
     d.medium = medium;
     d.identity = *identity;
     return &d;
+}
+
+// The drive as it stands.  `fresh` reads it anew, as after a change of
+// disk; otherwise what was read before is kept while the drive's path and
+// the file it names are the same.
+drive_state* look_at(char letter, bool fresh) {
+    if (!is_letter(letter)) return nullptr;
+    drive_state& d = drives[static_cast<std::size_t>(upper_char(letter) - 'A')];
+    std::string place = drive_path(letter);
+    place_kind kind = kind_of_place(place);
+
+    if (kind == place_kind::changer) {
+        // An image of the list that cannot be read is taken out at once,
+        // with a word, so that one bad entry never blocks the list.
+        bool kept = !fresh && d.place == place && d.kind == kind;
+        while (true) {
+            std::string medium = kept ? d.medium : changer_current(letter, place);
+            if (medium.empty()) break;
+            if (drive_state* held = hold(d, place, kind, medium, fresh)) return held;
+            notice("Skipped " + medium + " in " + place + ": " + why_unreadable(medium));
+            changer_take_out(letter, place);
+            kept = false;
+        }
+        d = drive_state{};
+        return nullptr;
+    }
+    return hold(d, place, kind, place, fresh);
 }
 
 // The directory that holds the last part of a path in MS-DOS form, on the
@@ -181,10 +209,10 @@ std::string describe_drives() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string place = drive_path(letter);
         if (place.empty()) continue;
-        const char* what = "not found:";
+        std::string what = "not found:";
         switch (kind_of_place(place)) {
             case place_kind::directory: what = "directory"; break;
-            case place_kind::image: what = "image"; break;
+            case place_kind::image: what = open_volume(place) ? "image" : why_unreadable(place) + ":"; break;
             case place_kind::changer: what = "disk changer"; break;
             case place_kind::none: break;
         }
