@@ -1,0 +1,161 @@
+// DSKSCAN on the disks that old collections hold, each made at test time
+// with mkfs.fat, mformat, mcopy, dd and a few patched bytes, or written as
+// an ImageDisk or TeleDisk file by dsktrans: what it catalogues of each
+// equals what mtools reads of the same disk (for the floppy archives, of
+// the raw image they were made from).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "catalogue_dir.h"
+#include "fat_images.h"
+#include "scratch.h"
+#include "teledisk_pack.h"
+
+using namespace dsktest;
+
+namespace {
+
+// A small tree on $I: the label DISK 042, IDENT.SYS, files in the root and
+// in a subdirectory, a deleted file.
+const char* small_tree =
+    "printf 'hello\\n' >$F.h && printf '..Disk 042$x\\r\\n' >$F.id && head -c 5000 /dev/zero | tr '\\0' y >$F.big &&"
+    " mlabel -i $I '::DISK 042' && mcopy -i $I $F.id ::IDENT.SYS && mcopy -i $I $F.h ::HELLO.TXT &&"
+    " mcopy -i $I $F.big ::BIG.BIN && mcopy -i $I $F.h ::GONE.TXT && mdel -i $I ::GONE.TXT &&"
+    " mmd -i $I ::SUB && mcopy -i $I $F.h ::SUB/A.TXT && mcopy -i $I $F.big ::SUB/B.BIN";
+
+// Where SUB's directory starts in a 360K mkfs.fat floppy, in $O.
+const char* sub_offset = "c=$(mshowfat -i $F ::SUB | sed 's/.*<\\([0-9]*\\).*/\\1/') && O=$((6144 + (c - 2) * 1024))";
+// Patches bytes: put BYTES OFFSET.
+const char* put_fn = "put() { printf \"$1\" | dd of=$F bs=1 seek=$2 conv=notrunc 2>/dev/null; } &&"
+                     " swap32() { dd if=$F bs=1 skip=$1 count=32 of=$F.a 2>/dev/null && dd if=$F bs=1 skip=$2 count=32 of=$F.b 2>/dev/null &&"
+                     " dd if=$F.b of=$F bs=1 seek=$1 conv=notrunc 2>/dev/null && dd if=$F.a of=$F bs=1 seek=$2 conv=notrunc 2>/dev/null; }";
+
+struct disk_case {
+    const char* name;
+    // Makes the raw disk in $F (mtools reads it as $I) and then what the
+    // drive holds in $D (the raw disk itself unless set).
+    std::string make;
+    bool cut_short = false;
+    bool advanced_teledisk = false;  // $D is a TeleDisk file to pack
+};
+
+std::string fill(const std::string& format) { return format + " && I=$F && " + small_tree; }
+std::string dos1(const char* kb) {
+    return fill(std::string("truncate -s ") + kb + "K $F && mformat -i $F -f " + kb + " ::") +
+           " && dd if=/dev/zero of=$F bs=512 count=1 conv=notrunc 2>/dev/null";
+}
+std::string dots(const std::string& patch) {
+    return fill("mkfs.fat -C $F 360") + " && " + put_fn + " && " + sub_offset + " && " + patch;
+}
+std::string archive(const char* kb, const char* format, const char* type) {
+    return fill(std::string("mkfs.fat -C $F ") + kb) + " && dsktrans -itype raw -otype " + type + " -format " +
+           format + " $F $F." + type + " >/dev/null 2>&1 && D=$F." + type;
+}
+
+const std::vector<disk_case> disk_cases = {
+    {"Dos1Floppy160K", dos1("160")},
+    {"Dos1Floppy180K", dos1("180")},
+    {"Dos1Floppy320K", dos1("320")},
+    {"Dos1Floppy360K", dos1("360")},
+    {"SubdirectoryWithoutDots", dots("put '\\345' $O && put '\\345' $((O + 32))")},
+    {"SubdirectoryDotsSwapped", dots("swap32 $O $((O + 32))")},
+    {"SubdirectoryDotDotWrong", dots("put '\\077\\000' $((O + 32 + 26))")},
+    {"SubdirectoryDotsMisplaced", dots("swap32 $O $((O + 64))")},
+    {"Sectors128Bytes", fill("truncate -s 266240 $F && mformat -i $F -t 40 -h 2 -s 26 -S 0 ::")},
+    {"Sectors8192Bytes", fill("mkfs.fat -S 8192 -C $F 8192 >/dev/null 2>&1")},
+    {"PartitionOfTypeEF",
+     "truncate -s 20M $F && printf 'drive p: file=\"%s\" partition=1\\n' $F >$F.rc &&"
+     " MTOOLSRC=$F.rc mpartition -I p: && MTOOLSRC=$F.rc mpartition -c -b 2048 -l 38912 -T 0xEF p: &&"
+     " mkfs.fat --offset 2048 -F 16 $F 19456 && I=$F@@1048576 && " + std::string(small_tree) + " && I=$F@@1048576"},
+    {"Fat32SecondFatActive",
+     fill("mkfs.fat -F 32 -s 1 -C $F 40000") + " && " + put_fn +
+         " && n=$(od -An -tu4 -j36 -N4 $F | tr -d ' ') && put '\\201' 40 &&"
+         " dd if=/dev/zero of=$F bs=512 seek=32 count=$n conv=notrunc 2>/dev/null"},
+    {"CutInsideItsRoot",
+     fill("mkfs.fat -C $F 1440") + " && for i in $(seq 40); do mcopy -i $F $F.h ::F$i.TXT; done && truncate -s 10752 $F",
+     true},
+    {"LabelStartingWith05h", fill("mkfs.fat -C $F 360") + " && " + put_fn + " && put '\\005' 2560"},
+    {"ImageDisk360K", archive("360", "ibm360", "imd")},
+    {"ImageDisk1440K", archive("1440", "ibm1440", "imd")},
+    {"TeleDisk360K", archive("360", "ibm360", "tele")},
+    {"TeleDisk1440K", archive("1440", "ibm1440", "tele")},
+    {"TeleDiskAdvanced360K", archive("360", "ibm360", "tele"), false, true},
+};
+
+std::string k_field(std::uint64_t bytes) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%5lluK", static_cast<unsigned long long>(bytes / 1024));
+    return buf;
+}
+
+// The master list that mtools' view of a disk numbered 042 gives.
+std::string master_of(const mtools_view& view) {
+    std::vector<std::string> expected;
+    for (const std::string& entry : view.entries) {
+        if (entry.back() == '\\') continue;
+        std::size_t blank = entry.rfind(' '), slash = entry.rfind('\\', blank);
+        std::string path = slash == std::string::npos ? "" : entry.substr(0, slash);
+        std::string name = entry.substr(slash == std::string::npos ? 0 : slash + 1, blank - (slash + 1));
+        std::size_t dot = name.find('.');
+        for (std::size_t i = dot; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(name[i]));
+        for (char& c : path) c = static_cast<char>(std::tolower(c));
+        char line[256];
+        std::snprintf(line, sizeof line, "%-12s %7s 042/%s\r\n", name.c_str(), entry.substr(blank + 1).c_str(),
+                      path.c_str());
+        expected.push_back(line);
+    }
+    std::sort(expected.begin(), expected.end(), [](std::string a, std::string b) {
+        a.erase(a.size() - 2, 1);
+        b.erase(b.size() - 2, 1);
+        return a < b;
+    });
+    std::string master;
+    for (const std::string& line : expected) master += line;
+    return master;
+}
+
+class DskscanDisks : public testing::TestWithParam<disk_case> {};
+
+TEST_P(DskscanDisks, CatalogueEqualsWhatMtoolsReads) {
+    const disk_case& c = GetParam();
+    catalogue_dir cat;
+    std::string raw = cat.scratch("disk.img");
+    std::string script = "F=" + raw + " && D=$F && " + c.make + " && echo \"$I\" >$F.target && echo \"$D\" >$F.drive";
+    std::string quoted;
+    for (char ch : script) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    ASSERT_TRUE(mtools("sh -c '" + quoted + "'")) << script;
+    std::string target = read_file(raw + ".target"), drive = read_file(raw + ".drive");
+    target.pop_back();
+    drive.pop_back();
+    if (c.advanced_teledisk) {
+        std::string packed = pack_teledisk(read_file(drive));
+        ASSERT_FALSE(packed.empty());
+        drive = raw + ".td0";
+        write_file(drive, packed);
+        // dsktrans reads the packed file back as the raw disk.
+        ASSERT_TRUE(shell("dsktrans -itype tele -otype raw " + drive + " " + raw + ".back >/dev/null 2>&1"));
+        ASSERT_EQ(read_file(raw + ".back"), read_file(raw));
+    }
+    mtools_view view = view_with_mtools(target);
+    ASSERT_FALSE(view.entries.empty()) << "mtools reads nothing of " << target;
+
+    run_result r = cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", drive}}, {"a"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cat.master(), master_of(view));
+    EXPECT_EQ(cat.free().substr(0, 6), k_field(view.free_bytes));
+    const bool noticed = r.err.find("drive A: is an image cut short") != std::string::npos;
+    EXPECT_EQ(noticed, c.cut_short) << r.err;
+    if (std::string(c.name) == "LabelStartingWith05h") {
+        EXPECT_NE(r.out.find("Volume Label = \xE5ISK 042"), std::string::npos) << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, DskscanDisks, testing::ValuesIn(disk_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
