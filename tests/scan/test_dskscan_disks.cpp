@@ -159,3 +159,52 @@ INSTANTIATE_TEST_SUITE_P(Disks, DskscanDisks, testing::ValuesIn(disk_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(DskscanChanger, AMissingEntryIsSkippedAndNamed) {
+    catalogue_dir cat;
+    std::string one = cat.scratch("one.img"), three = cat.scratch("three.img");
+    ASSERT_TRUE(mtools("for f in " + one + " " + three + "; do mkfs.fat -C $f 360 && printf 'x\\r\\n' >$f.x &&"
+                       " mcopy -i $f $f.x ::FILE.TXT; done && mlabel -i " + one + " ::DISK1 && mlabel -i " +
+                       three + " ::DISK3"));
+    write_file(cat.scratch("box.m3u"), "one.img\ntwo.img\nthree.img\n");
+    run_result r = cat.run("dskscan", "\n\n\n\n", drive_options({{"DSK_DRIVE_A", cat.scratch("box.m3u")}}, {"a"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(cat.master(), crlf("FILE.txt           3 001/\nFILE.txt           3 003/\n"));
+    EXPECT_NE(r.err.find(cat.scratch("two.img") + " in " + cat.scratch("box.m3u") + ": not found"), std::string::npos)
+        << r.err;
+}
+
+// A hostile image whose every directory entry names one long shared
+// chain: each directory cluster is read once, so the catalogue stays small
+// and the run quick.
+TEST(DskscanHostile, DirectoriesSharingOneChainAreReadOnce) {
+    catalogue_dir cat;
+    std::string image = cat.scratch("shared.img");
+    // A FAT16 of 20 MB: a chain of 600 clusters, each full of directory
+    // entries that all point at the chain's first cluster.
+    ASSERT_TRUE(mtools("mkfs.fat -F 16 -C " + image + " 20480 && mlabel -i " + image + " ::DISK042 && mmd -i " + image +
+                       " ::D && printf 'x' >" + image + ".x && mcopy -i " + image + " " + image + ".x ::D/F"));
+    ASSERT_TRUE(shell("F=" + image + " && c=$(MTOOLS_SKIP_CHECK=1 mshowfat -i $F ::D | sed 's/.*<\\([0-9]*\\).*/\\1/') &&"
+                      " rs=$(od -An -tu2 -j14 -N2 $F | tr -d ' ') && fs=$(od -An -tu2 -j22 -N2 $F | tr -d ' ') &&"
+                      " spc=$(od -An -tu1 -j13 -N1 $F | tr -d ' ') &&"
+                      " data=$(( (rs + 2 * fs + 32) * 512 )) && fat=$((rs * 512)) &&"
+                      // the chain c, c+1, ... c+599 in the first FAT
+                      " i=0; while [ $i -lt 599 ]; do n=$((c + i + 1)); printf \"\\\\$(printf %o $((n & 255)))\\\\$(printf %o $((n >> 8)))\" |"
+                      " dd of=$F bs=1 seek=$((fat + 2 * (c + i))) conv=notrunc 2>/dev/null; i=$((i + 1)); done &&"
+                      " printf '\\377\\377' | dd of=$F bs=1 seek=$((fat + 2 * (c + 599))) conv=notrunc 2>/dev/null &&"
+                      // one cluster of entries "Dnnnnnnn" pointing at c, copied over the chain
+                      " lo=$(printf %o $((c & 255))) && hi=$(printf %o $((c >> 8))) && : >$F.e && k=0; while [ $k -lt $((spc * 16)) ]; do"
+                      " printf \"D%07d   \\020\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\$lo\\$hi\\0\\0\\0\\0\" $k >>$F.e; k=$((k + 1)); done &&"
+                      " j=0; while [ $j -lt 600 ]; do dd if=$F.e of=$F bs=$((spc * 512)) seek=$(( (data / (spc * 512)) + c - 2 + j ))"
+                      " conv=notrunc 2>/dev/null; j=$((j + 1)); done"));
+    const auto start = std::chrono::steady_clock::now();
+    run_result r = cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", image}}, {"a"}));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(cat.master().size(), std::size_t{1} << 20);
+}
+
+}  // namespace
