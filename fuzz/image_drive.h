@@ -26,7 +26,12 @@ inline int image_fd() {
     return fd;
 }
 
+// A path longer than the scanner ever enters is not walked: a hostile image
+// can nest a directory in each of its clusters, and this walk recurses.
+inline constexpr std::size_t longest_path = 4096;
+
 inline void walk(const std::string& directory) {
+    if (directory.size() > longest_path) return;
     dsk::search_area area;
     for (int r = dsk::find_first("A:\\" + directory + "*.*", area, dsk::search_everything); r == dsk::search_found;
          r = dsk::find_next(area)) {

@@ -7,11 +7,6 @@ namespace dsk {
 namespace {
 
 constexpr std::size_t remembered_directories = 20000;
-// Directories nested deeper than this are not entered.  A damaged or
-// hostile image can nest a directory in each of its clusters, and a walk
-// that followed them all would go thousands of levels deep; MS-DOS's own
-// paths stop at a few dozen.
-constexpr std::size_t deepest_directory = 128;
 
 bool is_subdirectory(const volume_entry& e) {
     return (e.attributes & attr_directory) && !(e.attributes & attr_volume_label) && e.name != "." &&
@@ -21,7 +16,6 @@ bool is_subdirectory(const volume_entry& e) {
 }  // namespace
 
 std::optional<volume::found_directory> volume::list(const std::vector<std::string>& names) {
-    if (names.size() > deepest_directory) return std::nullopt;
     if (places_.size() > remembered_directories) {
         places_.clear();
         last_listing_.reset();

@@ -34,8 +34,7 @@ public:
 
     // The entries of the directory that the names lead to from the root
     // ("." and ".." included where the kind has them), and where it is;
-    // nothing when one of the names is no directory or one cannot be read,
-    // and for a directory nested more than 128 deep.
+    // nothing when one of the names is no directory or one cannot be read.
     struct found_directory {
         std::uint64_t place = 0;
         std::shared_ptr<const volume_listing> entries;
