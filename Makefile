@@ -7,7 +7,7 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD    ?= build
 SAN      ?= build-sanitize
 FUZZ     ?= build-fuzz
-PACKAGES := mtools dosfstools libdsk-utils
+PACKAGES := mtools dosfstools libdsk-utils fdisk
 
 .PHONY: all deps build sanitize fuzz test demo bench clean
 

@@ -9,10 +9,12 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "catalogue_dir.h"
 #include "fat_images.h"
+#include "imagedisk_patch.h"
 #include "scratch.h"
 #include "teledisk_pack.h"
 
@@ -42,6 +44,9 @@ struct disk_case {
     std::string make;
     bool cut_short = false;
     bool advanced_teledisk = false;  // $D is a TeleDisk file to pack
+    // $D is an ImageDisk file whose sector at byte $(cat $F.gap) of the raw
+    // disk is to be recorded as unavailable (the script zeroes it in $F).
+    bool imagedisk_gap = false;
 };
 
 std::string fill(const std::string& format) { return format + " && I=$F && " + small_tree; }
@@ -55,6 +60,13 @@ std::string dots(const std::string& patch) {
 std::string archive(const char* kb, const char* format, const char* type) {
     return fill(std::string("mkfs.fat -C $F ") + kb) + " && dsktrans -itype raw -otype " + type + " -format " +
            format + " $F $F." + type + " >/dev/null 2>&1 && D=$F." + type;
+}
+
+// A 40 MB disk whose partition table sfdisk writes from TABLE, with a
+// FAT16 of 16 MB made at sector START.
+std::string partitioned(const char* table, const char* start) {
+    return std::string("truncate -s 40M $F && printf '") + table + "' | sfdisk -q $F >/dev/null 2>&1 && mkfs.fat --offset " +
+           start + " -F 16 $F 16384 >/dev/null && I=$F@@$((" + start + " * 512)) && " + small_tree;
 }
 
 const std::vector<disk_case> disk_cases = {
@@ -72,6 +84,16 @@ const std::vector<disk_case> disk_cases = {
      "truncate -s 20M $F && printf 'drive p: file=\"%s\" partition=1\\n' $F >$F.rc &&"
      " MTOOLSRC=$F.rc mpartition -I p: && MTOOLSRC=$F.rc mpartition -c -b 2048 -l 38912 -T 0xEF p: &&"
      " mkfs.fat --offset 2048 -F 16 $F 19456 && I=$F@@1048576 && " + std::string(small_tree) + " && I=$F@@1048576"},
+    // The first primary partition holds no file system; the FAT is in the
+    // logical partition of the extended one.
+    {"Fat16InLogicalPartition",
+     partitioned("label: dos\\nstart=2048, size=20480, type=83\\nstart=22528, size=57344, type=5\\n"
+                 "start=24576, size=32768, type=6\\n",
+                 "24576")},
+    {"Fat16InSecondGptPartition",
+     partitioned("label: gpt\\nstart=2048, size=20480, type=0FC63DAF-8483-4772-8E79-3D69D8E477E4\\n"
+                 "start=22528, size=32768, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\\n",
+                 "22528")},
     {"Fat32SecondFatActive",
      fill("mkfs.fat -F 32 -s 1 -C $F 40000") + " && " + put_fn +
          " && n=$(od -An -tu4 -j36 -N4 $F | tr -d ' ') && put '\\201' 40 &&"
@@ -82,6 +104,13 @@ const std::vector<disk_case> disk_cases = {
     {"LabelStartingWith05h", fill("mkfs.fat -C $F 360") + " && " + put_fn + " && put '\\005' 2560"},
     {"ImageDisk360K", archive("360", "ibm360", "imd")},
     {"ImageDisk1440K", archive("1440", "ibm1440", "imd")},
+    // SUB's first directory sector recorded as unavailable reads as zeros:
+    // SUB holds nothing, as on the raw disk with that sector zeroed.
+    {"ImageDiskCompressedAndUnavailable",
+     fill("mkfs.fat -C $F 360") + " && " + sub_offset +
+         " && dsktrans -itype raw -otype imd -format ibm360 $F $F.imd >/dev/null 2>&1 && echo $O >$F.gap &&"
+         " dd if=/dev/zero of=$F bs=512 seek=$((O / 512)) count=1 conv=notrunc 2>/dev/null && D=$F.imd",
+     false, false, true},
     {"TeleDisk360K", archive("360", "ibm360", "tele")},
     {"TeleDisk1440K", archive("1440", "ibm1440", "tele")},
     {"TeleDiskAdvanced360K", archive("360", "ibm360", "tele"), false, true},
@@ -140,6 +169,13 @@ TEST_P(DskscanDisks, CatalogueEqualsWhatMtoolsReads) {
         // dsktrans reads the packed file back as the raw disk.
         ASSERT_TRUE(shell("dsktrans -itype tele -otype raw " + drive + " " + raw + ".back >/dev/null 2>&1"));
         ASSERT_EQ(read_file(raw + ".back"), read_file(raw));
+    }
+    if (c.imagedisk_gap) {
+        std::string imd = read_file(drive);
+        ASSERT_GT(compressed_sectors(imd), 0u);
+        std::string patched = mark_unavailable(imd, std::stoul(read_file(raw + ".gap")) / 512);
+        ASSERT_FALSE(patched.empty());
+        write_file(drive, patched);
     }
     mtools_view view = view_with_mtools(target);
     ASSERT_FALSE(view.entries.empty()) << "mtools reads nothing of " << target;
