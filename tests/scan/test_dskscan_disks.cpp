@@ -213,13 +213,14 @@ TEST(DskscanChanger, AMissingEntryIsSkippedAndNamed) {
 }
 
 // A hostile image whose every directory entry names one long shared
-// chain: each directory cluster is read once, so the catalogue stays small
-// and the run quick.
+// chain: each directory cluster is read once, so each of the chain's files
+// is catalogued once and the run is quick.
 TEST(DskscanHostile, DirectoriesSharingOneChainAreReadOnce) {
     catalogue_dir cat;
     std::string image = cat.scratch("shared.img");
-    // A FAT16 of 20 MB: a chain of 600 clusters, each full of directory
-    // entries that all point at the chain's first cluster.
+    // A FAT16 of 20 MB: a chain of 600 clusters, each holding one file
+    // Fnnnnnnn (nnnnnnn the cluster's place in the chain) and then
+    // directory entries that all point at the chain's first cluster.
     ASSERT_TRUE(mtools("mkfs.fat -F 16 -C " + image + " 20480 && mlabel -i " + image + " ::DISK042 && mmd -i " + image +
                        " ::D && printf 'x' >" + image + ".x && mcopy -i " + image + " " + image + ".x ::D/F"));
     ASSERT_TRUE(shell("F=" + image + " && c=$(MTOOLS_SKIP_CHECK=1 mshowfat -i $F ::D | sed 's/.*<\\([0-9]*\\).*/\\1/') &&"
@@ -232,15 +233,18 @@ TEST(DskscanHostile, DirectoriesSharingOneChainAreReadOnce) {
                       " printf '\\377\\377' | dd of=$F bs=1 seek=$((fat + 2 * (c + 599))) conv=notrunc 2>/dev/null &&"
                       // one cluster of entries "Dnnnnnnn" pointing at c, copied over the chain
                       " lo=$(printf %o $((c & 255))) && hi=$(printf %o $((c >> 8))) && : >$F.e && k=0; while [ $k -lt $((spc * 16)) ]; do"
-                      " printf \"D%07d   \\020\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\$lo\\$hi\\0\\0\\0\\0\" $k >>$F.e; k=$((k + 1)); done &&"
-                      " j=0; while [ $j -lt 600 ]; do dd if=$F.e of=$F bs=$((spc * 512)) seek=$(( (data / (spc * 512)) + c - 2 + j ))"
+                      " printf \"D%07d   \\020\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\\\$lo\\\\$hi\\0\\0\\0\\0\" $k >>$F.e; k=$((k + 1)); done &&"
+                      " j=0; while [ $j -lt 600 ]; do dd if=$F.e of=$F bs=512 seek=$(( data / 512 + (c - 2 + j) * spc ))"
+                      " conv=notrunc 2>/dev/null && printf 'F%07d   \\040' $j | dd of=$F bs=1 seek=$(( data + (c - 2 + j) * spc * 512 ))"
                       " conv=notrunc 2>/dev/null; j=$((j + 1)); done"));
     const auto start = std::chrono::steady_clock::now();
     run_result r = cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", image}}, {"a"}));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_LT(seconds, 2.0);
-    EXPECT_LT(cat.master().size(), std::size_t{1} << 20);
+    const std::string master = cat.master();
+    EXPECT_EQ(std::count(master.begin(), master.end(), '\n'), 600);
+    EXPECT_NE(master.find("F0000599"), std::string::npos) << master.substr(0, 300);
 }
 
 }  // namespace
