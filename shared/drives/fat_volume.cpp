@@ -365,9 +365,14 @@ std::int64_t fat_volume::free_bytes() {
     // FAT16 and FAT32 entries never straddle a block: count block by block.
     const unsigned width = fat_bits_ / 8;
     const std::uint32_t per_block = fat_block_bytes / width;
-    for (std::uint32_t c = 2; c < end;) {
+    // Entries past the end of an image cut short are not counted, nor
+    // visited: a hostile boot sector may claim 2^28 clusters in a few bytes.
+    const std::uint64_t volume_bytes = end_ - start_;
+    const std::uint64_t present = fat_start_ >= volume_bytes ? 0 : (volume_bytes - fat_start_) / width;
+    const std::uint32_t counted_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, present));
+    for (std::uint32_t c = 2; c < counted_end;) {
         const fat_block* b = fat_block_at(c / per_block);
-        const std::uint32_t block_end = std::min<std::uint32_t>(end, (c / per_block + 1) * per_block);
+        const std::uint32_t block_end = std::min<std::uint32_t>(counted_end, (c / per_block + 1) * per_block);
         for (; c < block_end; ++c) {
             const std::size_t at = std::size_t{c % per_block} * width;
             if (at + width > b->bytes.size()) continue;  // cut off: not counted
