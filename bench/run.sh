@@ -80,3 +80,6 @@ echo "master list of 1,000,000 lines: $(stat -c %s "$work/1000000/master") bytes
 echo "cat copies inside the kernel; dd shows what reading and writing through a program's"
 echo "own buffer costs; DSKDROP rewrites both lists and forces each onto stable storage."
 echo "goal: each time at most 2 x cat; peak memory the same at both sizes (within 1 MiB)"
+
+# 200 floppies through one changer list, raw and as ImageDisk files.
+"$here/floppy_walk.sh" "$bin"
