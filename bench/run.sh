@@ -108,3 +108,6 @@ for prog in dskdrop dskscan dsklist; do
     unset kib
 done
 echo "goals: ratios at most the goal; memory difference at most 64 KiB"
+
+# 200 floppies through one changer list, raw and as ImageDisk files.
+"$here/floppy_walk.sh" "$bin"

@@ -24,13 +24,18 @@ int image_fd() {
     return fd;
 }
 
-void walk(const std::string& directory, int depth) {
+// A path longer than the scanner ever enters is not walked: a hostile image
+// can nest a directory in each of its clusters, and this walk recurses.
+constexpr std::size_t longest_path = 4096;
+
+void walk(const std::string& directory) {
+    if (directory.size() > longest_path) return;
     dsk::search_area area;
     for (int r = dsk::find_first("A:\\" + directory + "*.*", area, dsk::search_everything); r == dsk::search_found;
          r = dsk::find_next(area)) {
         if (area.name == "." || area.name == ".." || (area.attributes & dsk::attr_volume_label)) continue;
         if (area.attributes & dsk::attr_directory) {
-            walk(directory + area.name + "\\", depth + 1);
+            walk(directory + area.name + "\\");
             continue;
         }
         if (auto file = dsk::open_drive_file("A:\\" + directory + area.name)) {
@@ -48,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
     dsk::disk_free_bytes('A');
     dsk::volume_label('A');
-    walk("", 0);
+    walk("");
     return 0;
 }

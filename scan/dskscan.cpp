@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
             notice("Invalid drive chosen.");
             continue;
         }
+        if (disk_cut_short(drive))
+            notice(std::string("The disk in drive ") + drive + ": is an image cut short: files past its end are missing.");
         identify_disk(drive);
         {
             // From the free list to the end of the merge, no other program

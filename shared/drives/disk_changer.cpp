@@ -47,9 +47,16 @@ std::vector<std::string> changer_images(const std::string& list_path) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(at, end - at);
+        const bool first_line = at == 0;
         at = end + 1;
+        // A byte order mark before the first line, a carriage return at a
+        // line's end and blanks around a path are no part of it.
+        if (first_line && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        if (line[0] == '#') continue;
         images.push_back(line[0] == '/' ? line : folder + line);
     }
     return images;

@@ -10,6 +10,7 @@
 #include "drives/dos_patterns.h"
 #include "drives/drive_table.h"
 #include "drives/volume.h"
+#include "platform/console.h"
 #include "platform/host_files.h"
 #include "platform/text.h"
 
@@ -44,6 +45,42 @@ struct drive_state {
 
 std::array<drive_state, 26> drives;
 
+// Why a medium holds no disk that can be read.
+std::string why_unreadable(const std::string& medium) {
+    auto status = status_of(medium);
+    if (!status) return "not found";
+    if (status->kind == file_kind::directory) return "cannot be read";
+    if (!open_read_only(medium)) return "cannot be read: permission denied";
+    return "no disk in it: not a FAT file system, CD image, archive or changer list";
+}
+
+// Drive `d` holding `medium` (its path, or its changer's current image or
+// disk taken out of an archive), opened anew unless it holds that medium
+// unchanged; nothing when the medium cannot be read.
+drive_state* hold(drive_state& d, const std::string& place, place_kind kind, const changer_disk& medium,
+                  bool fresh) {
+    place_kind medium_kind = medium.disk ? place_kind::image : kind_of_place(medium.path);
+    if (medium_kind == place_kind::changer && kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
+    auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium.path);
+    if (!identity) {
+        d = drive_state{};
+        return nullptr;
+    }
+    bool same = !fresh && d.disk && d.place == place && d.kind == kind && d.medium == medium.path &&
+                d.unpacked == medium.disk && d.identity.unchanged_since(*identity);
+    if (same) return &d;
+
+    d = drive_state{};
+    d.disk = medium.disk ? medium.disk : open_volume(medium.path);
+    d.unpacked = medium.disk;
+    if (!d.disk) return nullptr;
+    d.place = place;
+    d.kind = kind;
+    d.medium = medium.path;
+    d.identity = *identity;
+    return &d;
+}
+
 // The drive as it stands.  `fresh` reads it anew, as after a change of
 // disk; otherwise what was read before is kept while the drive's path and
 // the file it names are the same.
@@ -53,39 +90,22 @@ drive_state* look_at(char letter, bool fresh) {
     std::string place = drive_path(letter);
     place_kind kind = kind_of_place(place);
 
-    std::string medium = place;
-    place_kind medium_kind = kind;
-    std::shared_ptr<volume> unpacked;  // a disk taken out of an archive
     if (kind == place_kind::changer) {
-        if (!fresh && d.place == place && d.kind == kind) {
-            medium = d.medium;
-            unpacked = d.unpacked;
-        } else {
-            changer_disk current = changer_current_disk(letter, place);
-            medium = current.path;
-            unpacked = current.disk;
+        // An image of the list that cannot be read is taken out at once,
+        // with a word, so that one bad entry never blocks the list.
+        bool kept = !fresh && d.place == place && d.kind == kind;
+        while (true) {
+            changer_disk current = kept ? changer_disk{d.medium, d.unpacked} : changer_current_disk(letter, place);
+            if (current.path.empty()) break;
+            if (drive_state* held = hold(d, place, kind, current, fresh)) return held;
+            notice("Skipped " + current.path + " in " + place + ": " + why_unreadable(current.path));
+            changer_take_out(letter, place);
+            kept = false;
         }
-        medium_kind = unpacked ? place_kind::image : kind_of_place(medium);
-        if (medium_kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
-    }
-    auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium);
-    if (!identity) {
         d = drive_state{};
         return nullptr;
     }
-    bool same = !fresh && d.disk && d.place == place && d.kind == kind && d.medium == medium &&
-                d.unpacked == unpacked && d.identity.unchanged_since(*identity);
-    if (same) return &d;
-
-    d = drive_state{};
-    d.disk = unpacked ? unpacked : open_volume(medium);
-    d.unpacked = unpacked;
-    if (!d.disk) return nullptr;
-    d.place = place;
-    d.kind = kind;
-    d.medium = medium;
-    d.identity = *identity;
-    return &d;
+    return hold(d, place, kind, changer_disk{place, nullptr}, fresh);
 }
 
 // The directory that holds the last part of a path in MS-DOS form, on the
@@ -169,6 +189,11 @@ std::optional<std::string> volume_label(char drive) {
     return d->disk->label();
 }
 
+bool disk_cut_short(char drive) {
+    drive_state* d = look_at(drive, false);
+    return d && d->disk->cut_short();
+}
+
 std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {
     auto parent = list_parent(path_text);
     if (!parent || parent->path.last.empty() || has_wildcards(parent->path.last)) return nullptr;
@@ -192,10 +217,10 @@ std::string describe_drives() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string place = drive_path(letter);
         if (place.empty()) continue;
-        const char* what = "not found:";
+        std::string what = "not found:";
         switch (kind_of_place(place)) {
             case place_kind::directory: what = "directory"; break;
-            case place_kind::image: what = "image"; break;
+            case place_kind::image: what = open_volume(place) ? "image" : why_unreadable(place) + ":"; break;
             case place_kind::changer: what = "disk changer"; break;
             case place_kind::none: break;
         }

@@ -72,6 +72,11 @@ std::optional<std::string> volume_label(char drive);
 // have missed entries.
 bool disk_read_failed(char drive);
 
+// Whether the disk in a drive is an image cut short: the files and
+// directories past its end are missing, and the clusters past it read as
+// empty.  False when the drive cannot be read.
+bool disk_cut_short(char drive);
+
 // A file on a drive, open for reading.
 class drive_file {
 public:

@@ -1,8 +1,9 @@
 // A read-only reader of FAT12, FAT16 and FAT32 file systems.
 // It trusts nothing in the image: every read is bounded by the volume, every
 // cluster number is checked, every chain is cut off after as many steps as
-// the volume has clusters, and a subdirectory counts only when its ".."
-// names the directory that lists it, so the tree can hold no loop.
+// the volume has clusters, and a cluster that already belongs to a
+// directory is never entered as another one, so the tree holds no loop and
+// directories that share clusters are read once.
 #include "drives/fat_volume.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +57,9 @@ public:
     // Reads the n bytes at `offset` of the volume; false when any lies
     // outside the image or cannot be read.
     bool read_bytes(std::uint64_t offset, void* buf, std::size_t n);
+    // The same, but what lies past the end of an image cut short reads as
+    // zeros.
+    bool read_or_zeros(std::uint64_t offset, void* buf, std::size_t n);
 
     // The place of a data cluster in the volume, and its size in bytes.
     bool valid_cluster(std::uint32_t cluster) const { return cluster >= 2 && cluster < cluster_count_ + 2; }
@@ -66,6 +71,8 @@ public:
     // The cluster after `cluster` in its chain, or 0 at the end of the chain
     // and wherever the FAT holds something that is no cluster of the volume.
     std::uint32_t next_cluster(std::uint32_t cluster);
+    // Whether the image ends before the file system does.
+    bool cut_short() override { return cut_short_; }
 
 protected:
     std::uint64_t root_place() override { return root; }
@@ -73,11 +80,12 @@ protected:
 
 private:
     fat_volume() = default;
-    bool mount(std::uint64_t first_byte, std::uint64_t length);
+    bool mount(std::uint64_t first_byte, std::uint64_t length, bool media_byte_layout);
+    bool take_layout(const std::uint8_t* b, std::uint64_t first_byte);
     std::uint32_t fat_value(std::uint32_t cluster);
     bool read_directory(std::uint32_t directory, std::vector<std::uint8_t>& raw);
     void read_directory_bytes(std::uint32_t directory, std::vector<std::uint8_t>& raw);
-    bool is_child_of(std::uint32_t cluster, std::uint32_t directory);
+    bool may_enter(std::uint32_t cluster, std::uint32_t directory);
 
     std::shared_ptr<image_source> image_;
     std::uint64_t image_bytes_ = 0;
@@ -86,6 +94,14 @@ private:
     std::uint32_t sector_bytes_ = 0, cluster_bytes_ = 0, cluster_count_ = 0;
     std::uint64_t fat_start_ = 0, fat_length_ = 0, root_start_ = 0, data_start_ = 0;  // in the volume
     std::uint32_t root_entries_ = 0, root_cluster_ = 0;
+    bool cut_short_ = false;
+    // The directory that each directory cluster met so far belongs to (by
+    // its first cluster), and the directory that lists each subdirectory.
+    // A cluster is part of one directory only and a subdirectory has one
+    // parent: that is what keeps a damaged or hostile image from presenting
+    // a directory inside itself, under two parents, or one chain many times.
+    std::unordered_map<std::uint32_t, std::uint32_t> cluster_owner_;
+    std::unordered_map<std::uint32_t, std::uint32_t> parent_of_;
     // Directory bytes the volume may still read.  A walk reads each
     // directory about once; a hostile image whose directories share one
     // long chain could make it read far more, so the reads are capped at a
@@ -119,11 +135,17 @@ bool power_of_two(std::uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 bool is_long_name(std::uint8_t attributes) { return (attributes & 0x3F) == 0x0F; }
 
 // One part of a stored name, its padding blanks dropped.  A control
-// character in a name would break a catalogue line, so it reads as "_".
+// character in a name would break a catalogue line, and a slash or
+// backslash would make the name a path that leads elsewhere (a walk that
+// entered "X/.." would list its own directory again, without end), so
+// each reads as "_".
 std::string name_part(const std::uint8_t* p, std::size_t n) {
     while (n > 0 && p[n - 1] == ' ') --n;
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += (p[i] < 0x20 || p[i] == 0x7F) ? '_' : static_cast<char>(p[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool unfit = p[i] < 0x20 || p[i] == 0x7F || p[i] == '/' || p[i] == '\\';
+        out += unfit ? '_' : static_cast<char>(p[i]);
+    }
     return out;
 }
 
@@ -142,7 +164,7 @@ public:
         if (remaining_ == 0 || n == 0) return 0;
         if (!volume_->valid_cluster(cluster_)) return -1;
         std::size_t chunk = std::min<std::size_t>({n, remaining_, volume_->cluster_bytes() - offset_});
-        if (!volume_->read_bytes(volume_->cluster_offset(cluster_) + offset_, buf, chunk)) return -1;
+        if (!volume_->read_or_zeros(volume_->cluster_offset(cluster_) + offset_, buf, chunk)) return -1;
         offset_ += static_cast<std::uint32_t>(chunk);
         remaining_ -= static_cast<std::uint32_t>(chunk);
         if (offset_ == volume_->cluster_bytes()) {
@@ -168,30 +190,72 @@ std::shared_ptr<fat_volume> fat_volume::open(std::shared_ptr<image_source> image
     volume->image_bytes_ = image->size();
     volume->image_ = std::move(image);
 
-    // A bare volume first; else the first FAT partition that holds one.
-    if (volume->mount(0, volume->image_bytes_)) return volume;
-    std::uint8_t sector[512];
-    if (!volume->read_bytes(0, sector, sizeof sector)) return nullptr;
-    for (const partition& p : fat_partitions(sector))
-        if (volume->mount(p.first_byte, p.length)) return volume;
+    // A bare volume first; else the first partition that holds one; else a
+    // floppy without a BIOS parameter block, told by its media byte.
+    if (volume->mount(0, volume->image_bytes_, false)) return volume;
+    for (const partition& p : disk_partitions(*volume->image_))
+        if (volume->mount(p.first_byte, p.length, false)) return volume;
+    if (volume->mount(0, volume->image_bytes_, true)) return volume;
     return nullptr;
 }
 
-bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length) {
+namespace {
+
+// The BIOS parameter block of an MS-DOS 1.x floppy, from the media byte
+// that begins its first FAT: its standard layout, 40 cylinders of 512-byte
+// sectors.  False for any other byte.
+bool standard_floppy_layout(std::uint8_t media, std::uint8_t (&b)[512]) {
+    struct layout {
+        std::uint8_t media, sectors_per_track, sides;
+    };
+    static constexpr layout layouts[] = {{0xFE, 8, 1}, {0xFC, 9, 1}, {0xFF, 8, 2}, {0xFD, 9, 2}};
+    for (const layout& l : layouts) {
+        if (l.media != media) continue;
+        std::memset(b, 0, sizeof b);
+        const std::uint32_t total = 40u * l.sectors_per_track * l.sides;
+        const std::uint32_t root_entries = l.sides == 1 ? 64 : 112;
+        b[11] = 0x00, b[12] = 0x02;                    // 512 bytes a sector
+        b[13] = l.sides;                               // sectors a cluster
+        b[14] = 1;                                     // reserved sectors
+        b[16] = 2;                                     // FATs
+        b[17] = static_cast<std::uint8_t>(root_entries);
+        b[19] = static_cast<std::uint8_t>(total & 0xFF), b[20] = static_cast<std::uint8_t>(total >> 8);
+        b[21] = media;
+        b[22] = l.sectors_per_track == 8 ? 1 : 2;      // sectors a FAT
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length, bool media_byte_layout) {
     if (first_byte >= image_bytes_) return false;
     start_ = first_byte;
     end_ = first_byte + std::min(length, image_bytes_ - first_byte);
     fat_blocks_ = {};
     last_block_ = nullptr;
+    cluster_owner_.clear();
+    parent_of_.clear();
 
     std::uint8_t b[512];
     if (!read_bytes(0, b, sizeof b)) return false;
+    if (media_byte_layout) {
+        // The first FAT begins with the media byte and two bytes FFh.
+        std::uint8_t fat[3];
+        if (!read_bytes(512, fat, sizeof fat) || fat[1] != 0xFF || fat[2] != 0xFF) return false;
+        if (!standard_floppy_layout(fat[0], b)) return false;
+    }
+    return take_layout(b, first_byte);
+}
+
+bool fat_volume::take_layout(const std::uint8_t* b, std::uint64_t first_byte) {
     const std::uint32_t bps = le16(b + 11), spc = b[13], reserved = le16(b + 14), fats = b[16];
     const std::uint32_t root_entries = le16(b + 17);
     const std::uint32_t total = le16(b + 19) ? le16(b + 19) : le32(b + 32);
     const bool fat32_layout = le16(b + 22) == 0;
     const std::uint32_t fat_sectors = fat32_layout ? le32(b + 36) : le16(b + 22);
-    if (bps < 512 || bps > 4096 || !power_of_two(bps)) return false;
+    if (bps < 128 || bps > 32768 || !power_of_two(bps)) return false;
     if (!power_of_two(spc) || spc > 128 || reserved == 0 || fats == 0 || total == 0 || fat_sectors == 0)
         return false;
     if (fat32_layout != (root_entries == 0)) return false;
@@ -199,9 +263,9 @@ bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length) {
     const std::uint64_t root_sectors = (std::uint64_t{root_entries} * entry_bytes + bps - 1) / bps;
     const std::uint64_t data_sector = reserved + std::uint64_t{fats} * fat_sectors + root_sectors;
     if (data_sector >= total) return false;
-    // The boot sector's figures must describe a volume that starts in the
-    // image: the file system's tables at least have to be there.
-    if (data_sector * bps > end_ - start_) return false;
+    // An image cut short is read as far as it goes, but its first FAT must
+    // begin in it: a boot sector alone tells nothing of what the disk holds.
+    if (std::uint64_t{reserved} * bps >= end_ - start_) return false;
 
     std::uint64_t clusters = (total - data_sector) / spc;
     const std::uint64_t fat_bytes = std::uint64_t{fat_sectors} * bps;
@@ -215,16 +279,23 @@ bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length) {
     clusters = std::min({clusters, numbered - 2, most});
     if (clusters == 0) return false;
 
+    // FAT32 with mirroring off (bit 7 of the extended flags) keeps its
+    // counts in the FAT that the low four bits name.
+    std::uint32_t active_fat = 0;
+    if (fat32_layout && (le16(b + 40) & 0x80)) active_fat = le16(b + 40) & 0x0F;
+    if (active_fat >= fats) return false;
+
     sector_bytes_ = bps;
     cluster_bytes_ = bps * spc;
     cluster_count_ = static_cast<std::uint32_t>(clusters);
-    fat_start_ = std::uint64_t{reserved} * bps;
+    fat_start_ = std::uint64_t{reserved} * bps + std::uint64_t{active_fat} * fat_bytes;
     fat_length_ = fat_bytes;
-    root_start_ = fat_start_ + std::uint64_t{fats} * fat_bytes;
+    root_start_ = std::uint64_t{reserved} * bps + std::uint64_t{fats} * fat_bytes;
     root_entries_ = root_entries;
     data_start_ = data_sector * bps;
     root_cluster_ = fat32_layout ? le32(b + 44) & 0x0FFFFFFF : 0;
     if (fat32_layout && !valid_cluster(root_cluster_)) return false;
+    cut_short_ = first_byte + std::uint64_t{total} * bps > image_bytes_;
     directory_budget_ = 4 * (end_ - start_) + (4u << 20);
     return true;
 }
@@ -233,6 +304,13 @@ bool fat_volume::read_bytes(std::uint64_t offset, void* buf, std::size_t n) {
     const std::uint64_t volume_bytes = end_ - start_;
     if (offset > volume_bytes || n > volume_bytes - offset) return false;
     return image_->read(start_ + offset, buf, n);
+}
+
+bool fat_volume::read_or_zeros(std::uint64_t offset, void* buf, std::size_t n) {
+    const std::uint64_t volume_bytes = end_ - start_;
+    const std::size_t present = offset >= volume_bytes ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, volume_bytes - offset));
+    std::memset(static_cast<char*>(buf) + present, 0, n - present);
+    return present == 0 || read_bytes(offset, buf, present);
 }
 
 const fat_volume::fat_block* fat_volume::fat_block_at(std::uint64_t block) {
@@ -244,8 +322,12 @@ const fat_volume::fat_block* fat_volume::fat_block_at(std::uint64_t block) {
     b.index = block;
     const std::uint64_t first = block * fat_block_bytes;
     b.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(fat_block_bytes, fat_length_ - first)));
-    // A FAT cut off by the end of the image: its entries cannot be read.
-    if (!read_bytes(fat_start_ + first, b.bytes.data(), b.bytes.size())) b.bytes.clear();
+    // A FAT cut off by the end of the image: the entries past the end
+    // cannot be read.
+    const std::uint64_t volume_bytes = end_ - start_, at = fat_start_ + first;
+    const std::uint64_t present = at >= volume_bytes ? 0 : std::min<std::uint64_t>(b.bytes.size(), volume_bytes - at);
+    b.bytes.resize(static_cast<std::size_t>(present));
+    if (!read_bytes(at, b.bytes.data(), b.bytes.size())) b.bytes.clear();
     return last_block_ = &b;
 }
 
@@ -284,9 +366,14 @@ std::int64_t fat_volume::free_bytes() {
     // FAT16 and FAT32 entries never straddle a block: count block by block.
     const unsigned width = fat_bits_ / 8;
     const std::uint32_t per_block = fat_block_bytes / width;
-    for (std::uint32_t c = 2; c < end;) {
+    // Entries past the end of an image cut short are not counted, nor
+    // visited: a hostile boot sector may claim 2^28 clusters in a few bytes.
+    const std::uint64_t volume_bytes = end_ - start_;
+    const std::uint64_t present = fat_start_ >= volume_bytes ? 0 : (volume_bytes - fat_start_) / width;
+    const std::uint32_t counted_end = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, present));
+    for (std::uint32_t c = 2; c < counted_end;) {
         const fat_block* b = fat_block_at(c / per_block);
-        const std::uint32_t block_end = std::min<std::uint32_t>(end, (c / per_block + 1) * per_block);
+        const std::uint32_t block_end = std::min<std::uint32_t>(counted_end, (c / per_block + 1) * per_block);
         for (; c < block_end; ++c) {
             const std::size_t at = std::size_t{c % per_block} * width;
             if (at + width > b->bytes.size()) continue;  // cut off: not counted
@@ -321,11 +408,15 @@ void fat_volume::read_directory_bytes(std::uint32_t directory, std::vector<std::
         }
         return;
     }
-    std::uint32_t cluster = directory == root ? root_cluster_ : directory;
+    const std::uint32_t first = directory == root ? root_cluster_ : directory;
+    std::uint32_t cluster = first;
     if (!valid_cluster(cluster)) return;
-    // A chain that comes back to a cluster it has passed is cut there.
+    // A chain that comes back to a cluster it has passed, or runs into a
+    // cluster of another directory, is cut there.
     std::unordered_set<std::uint32_t> visited;
     while (cluster != 0 && raw.size() < limit && visited.insert(cluster).second) {
+        auto owner = cluster_owner_.try_emplace(cluster, first).first;
+        if (owner->second != first) break;
         std::size_t at = raw.size();
         raw.resize(at + cluster_bytes_);
         if (!read_bytes(cluster_offset(cluster), raw.data() + at, cluster_bytes_)) {
@@ -341,18 +432,17 @@ void fat_volume::read_directory_bytes(std::uint32_t directory, std::vector<std::
     }
 }
 
-// True when the directory that starts at `cluster` names `directory` as its
-// parent in its ".." entry.  This is what keeps a damaged or hostile image
-// from presenting a directory inside itself or under two parents.
-bool fat_volume::is_child_of(std::uint32_t cluster, std::uint32_t directory) {
+// True when the subdirectory that starts at `cluster`, listed in
+// `directory`, may be entered from there: it is no cluster of another
+// directory, and no other directory lists it.  Its "." and ".." entries
+// are not consulted: disks whose subdirectories lack them or hold wrong
+// ones are read all the same.
+bool fat_volume::may_enter(std::uint32_t cluster, std::uint32_t directory) {
     if (!valid_cluster(cluster) || (fat_bits_ == 32 && cluster == root_cluster_)) return false;
-    std::uint8_t e[2 * entry_bytes];
-    if (!read_bytes(cluster_offset(cluster), e, sizeof e)) return false;
-    const std::uint8_t* dotdot = e + entry_bytes;
-    if (std::memcmp(dotdot, "..         ", 11) != 0 || !(dotdot[11] & attr_directory)) return false;
-    std::uint32_t parent = entry_cluster(dotdot, fat_bits_);
-    if (directory == root) return parent == 0 || (fat_bits_ == 32 && parent == root_cluster_);
-    return parent == directory;
+    auto parent = parent_of_.try_emplace(cluster, directory).first;
+    if (parent->second != directory) return false;
+    auto owner = cluster_owner_.try_emplace(cluster, cluster).first;
+    return owner->second == cluster;
 }
 
 bool fat_volume::list_entries(std::uint32_t directory, std::vector<fat_entry>& out) {
@@ -376,9 +466,9 @@ bool fat_volume::list_entries(std::uint32_t directory, std::vector<fat_entry>& o
         entry.cluster = entry_cluster(e, fat_bits_);
         bool dots = entry.name == "." || entry.name == "..";
         if ((entry.attributes & attr_directory) && !(entry.attributes & attr_volume_label) && !dots) {
-            // Each subdirectory once, and only where its ".." says it is.
-            if (!is_child_of(entry.cluster, directory) || !subdirectories.insert(entry.cluster).second)
-                continue;
+            // Each subdirectory once, and only in the first directory that
+            // lists it.
+            if (!subdirectories.insert(entry.cluster).second || !may_enter(entry.cluster, directory)) continue;
         }
         out.push_back(std::move(entry));
     }
@@ -392,7 +482,10 @@ std::optional<std::string> fat_volume::label() {
         const std::uint8_t* e = raw.data() + at;
         if (e[0] == 0) break;
         if (e[0] == 0xE5 || is_long_name(e[11])) continue;
-        if (e[11] & attr_volume_label) return std::string(reinterpret_cast<const char*>(e), 11);
+        if (!(e[11] & attr_volume_label)) continue;
+        std::string label(reinterpret_cast<const char*>(e), 11);
+        if (label[0] == '\x05') label[0] = '\xE5';  // as in names: a label that begins with E5h
+        return label;
     }
     return std::nullopt;
 }

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_layer.h"
 
@@ -50,5 +52,30 @@ private:
     struct parts;
     std::unique_ptr<parts> parts_;
 };
+
+// An image unpacked into memory: its sectors in order, as a raw image of
+// the same disk holds them.
+std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes);
+
+// The floppy archive formats, unpacked whole when the file is opened;
+// nothing when the file is not of that format or is damaged.  No archive
+// of a floppy unpacks to more than unpacked_limit bytes; one that claims
+// more is refused.
+inline constexpr std::size_t unpacked_limit = 64u << 20;
+// An ImageDisk file (it begins "IMD ").
+std::shared_ptr<image_source> imagedisk_image(file_handle& file);
+// A TeleDisk file (it begins "TD", or "td" for advanced compression).
+std::shared_ptr<image_source> teledisk_image(file_handle& file);
+
+// The raw image that the bytes of such a file unpack to; nothing when they
+// are no such file, are damaged, or unpack to more than `limit` bytes.
+std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* data, std::size_t size,
+                                                          std::size_t limit = unpacked_limit);
+std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size,
+                                                         std::size_t limit = unpacked_limit);
+
+// The whole of a file that is at most `limit` bytes long; nothing when it
+// is longer or cannot be read.
+std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size_t limit);
 
 }  // namespace dsk

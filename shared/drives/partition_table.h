@@ -1,9 +1,11 @@
-// The partition table at the start of a hard disk image: where its FAT
-// partitions lie.
+// The partition table at the start of a hard disk image: where the
+// partitions that may hold a file system lie.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "drives/image_source.h"
 
 namespace dsk {
 
@@ -12,8 +14,10 @@ struct partition {
     std::uint64_t length = 0;  // bytes
 };
 
-// The primary partitions of a FAT type, in table order, from the first 512
-// bytes of a disk; none when they hold no partition table.
-std::vector<partition> fat_partitions(const std::uint8_t (&sector)[512]);
+// The partitions of a disk in the order they are tried: the MBR's primary
+// entries in table order, then the logical partitions of its extended
+// partitions, then the entries of a GPT; of every type but the containers
+// themselves.  None when the disk holds no partition table.
+std::vector<partition> disk_partitions(image_source& disk);
 
 }  // namespace dsk

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "drives/image_source.h"
 
 namespace dsk {
@@ -25,10 +27,38 @@ private:
     bool failed_ = false;
 };
 
+class memory_image_source : public image_source {
+public:
+    explicit memory_image_source(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+    std::uint64_t size() const override { return bytes_.size(); }
+
+    bool read(std::uint64_t offset, void* buf, std::size_t n) override {
+        if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
+        if (n > 0) std::memcpy(buf, bytes_.data() + offset, n);
+        return true;
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
 }  // namespace
 
 std::shared_ptr<image_source> raw_image(file_handle file) {
     return std::make_shared<raw_image_source>(std::move(file));
+}
+
+std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes) {
+    return std::make_shared<memory_image_source>(std::move(bytes));
+}
+
+std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size_t limit) {
+    const std::uint64_t length = file.length();
+    if (length > limit) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    if (!bytes.empty() && !file.read_at(0, bytes.data(), bytes.size())) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace dsk

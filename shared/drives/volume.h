@@ -45,6 +45,9 @@ public:
     virtual std::int64_t free_bytes() = 0;
     // The volume label, its 11 bytes, or nothing.
     virtual std::optional<std::string> label() = 0;
+    // Whether the medium ends before the volume does (an image cut short):
+    // what lies past its end reads as missing or empty.
+    virtual bool cut_short() { return false; }
     // A file of the directory at `directory`, open for reading.
     virtual std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) = 0;
     // True when a read of the medium failed (an I/O error, not the end of

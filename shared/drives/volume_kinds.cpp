@@ -13,6 +13,18 @@
 
 namespace dsk {
 
+namespace {
+
+// Where an image file's sectors come from: a floppy archive unpacked, or
+// the file as it stands.
+std::shared_ptr<image_source> image_sectors(file_handle file) {
+    if (auto sectors = imagedisk_image(file)) return sectors;
+    if (auto sectors = teledisk_image(file)) return sectors;
+    return raw_image(std::move(file));
+}
+
+}  // namespace
+
 std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image) {
     // A CD first: a hybrid CD image also carries a partition table with a
     // FAT partition, and the user has a CD.
@@ -27,7 +39,7 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     if (status->kind != file_kind::regular && status->kind != file_kind::block_device) return nullptr;
     auto file = open_read_only(medium);
     if (!file) return nullptr;
-    if (auto disk = open_image_volume(raw_image(std::move(*file)))) return disk;
+    if (auto disk = open_image_volume(image_sectors(std::move(*file)))) return disk;
     // A file compressed whole holds one image.
     if (status->kind == file_kind::regular)
         if (auto inner = unpack_whole(medium)) return open_image_volume(std::move(inner));
@@ -51,7 +63,7 @@ bool holds_archive(const std::string& path) {
     // start for one (a CD's zero-filled first sectors read as an empty tar).
     bool archive = false;
     if (auto file = open_read_only(path))
-        archive = !open_image_volume(raw_image(std::move(*file))) && packed_kind_of(path) == packed_kind::archive;
+        archive = !open_image_volume(image_sectors(std::move(*file))) && packed_kind_of(path) == packed_kind::archive;
     if (answers.size() > 1000) answers.clear();
     answers[path] = {*status, archive};
     return archive;

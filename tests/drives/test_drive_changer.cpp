@@ -60,14 +60,25 @@ TEST(DriveChanger, HoldsEachImageInTurnThenNone) {
     EXPECT_EQ(dsk::disk_free_bytes('B'), -1);
 }
 
-TEST(DriveChanger, AnImageThatCannotBeReadIsADriveThatDoesNotExist) {
+TEST(DriveChanger, AnImageThatCannotBeReadIsSkipped) {
     scratch_dir scratch;
-    ASSERT_TRUE(mtools("cd " + scratch.path() + " && mkfs.fat -C good.img 360"));
-    write_file(scratch / "list.m3u", "missing.img\ngood.img\n");
+    ASSERT_TRUE(mtools("cd " + scratch.path() + " && mkfs.fat -C good.img 360 && echo text >bad.img"));
+    // A byte order mark, blanks around the paths, a carriage return.
+    write_file(scratch / "list.m3u", "\xEF\xBB\xBF missing.img \r\n\tbad.img\ngood.img  \r\n");
     drive_variable drive('C', scratch / "list.m3u");
-    EXPECT_EQ(dsk::disk_free_bytes('C'), -1);
-    dsk::take_out_disk('C');
     EXPECT_EQ(dsk::disk_free_bytes('C'), 362496);
+    dsk::take_out_disk('C');
+    EXPECT_EQ(dsk::disk_free_bytes('C'), -1);
+}
+
+TEST(DriveBanner, SaysWhyADriveCannotBeRead) {
+    scratch_dir scratch;
+    write_file(scratch / "text.img", "no disk here");
+    forget_all_drives();
+    drive_variable a('A', scratch / "text.img"), b('B', scratch / "gone.img");
+    EXPECT_EQ(dsk::describe_drives(),
+              "Drives: A: no disk in it: not a FAT file system, CD image, archive or changer list: " + scratch / "text.img" +
+                  ", B: not found: " + scratch / "gone.img");
 }
 
 TEST(DriveChanger, TakingOutADiskLeavesOtherDrivesAsTheyAre) {

@@ -129,9 +129,11 @@ const damage damages[] = {
      moved("A.TXT ", "A_.TXT ")},
     {"file cluster out of range", [](floppy& f) { f.set_cluster("BIG     BIN", 0xFF0); }, all_of_it()},
     {"free cluster in a chain", [](floppy& f) { f.set_fat12(f.cluster_of("BIG     BIN"), 0); }, all_of_it()},
+    // An image cut short reads as far as it goes: entries past its end are
+    // missing, clusters past it read as empty.
     {"cut off after the root directory", [](floppy& f) { f.bytes.resize(f.data + 512); },
-     names{"A.TXT 2", "BIG.BIN 2500"}},
-    {"cut off in the FAT", [](floppy& f) { f.bytes.resize(f.fat + 1000); }, std::nullopt},
+     names{"A.TXT 2", "BIG.BIN 2500", "SUB\\"}},
+    {"cut off in the FAT", [](floppy& f) { f.bytes.resize(f.fat + 1000); }, names{}},
     {"cut off in the boot sector", [](floppy& f) { f.bytes.resize(100); }, std::nullopt},
     {"empty", [](floppy& f) { f.bytes.clear(); }, std::nullopt},
     {"sector size 0", [](floppy& f) { f.put16(11, 0); }, std::nullopt},

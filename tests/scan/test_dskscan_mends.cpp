@@ -51,7 +51,7 @@ TEST(DskscanMends, AReadErrorDuringTheWalkLeavesTheDisksLinesAsTheyWere) {
     // read the run makes (a run of normal runs: a failed read while the
     // kind of the image is still being told can pass unnoticed, rightly).
     int told = 0, normal_in_a_row = 0;
-    for (int n = 1; n < 500 && normal_in_a_row < 10; ++n) {
+    for (int n = 1; n < 500 && normal_in_a_row < 50; ++n) {
         write_file(cat.file("DSKMAST.DSK"), old_master);
         write_file(cat.file("DSKFREE.DSK"), old_free);
         run_result r = run_with_faults(cat.lists(), "dskscan", "7\n", "pread:" + std::to_string(n) + ":5", options);

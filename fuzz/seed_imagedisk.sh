@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Makes the seed files of fuzz_imagedisk in the corpus directory $1: small
+# floppies written as ImageDisk files by dsktrans.
+set -euo pipefail
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+. "$here/floppy_seed_images.sh"
+for size in 160 360; do
+    dsktrans -itype raw -otype imd -format ibm$size f$size.img "$out/seed-$size.imd" >/dev/null 2>&1
+done
