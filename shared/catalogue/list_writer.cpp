@@ -89,6 +89,25 @@ bool list_writer::start_run(const list_line& line) {
     return true;
 }
 
+bool list_writer::start_lines(std::string_view lines) {
+    if (failed_ || lines.empty()) return !failed_;
+    if (end_ != line_end::crlf) {
+        // Each line with this writer's own line end.
+        while (!lines.empty()) {
+            std::size_t feed = lines.find('\n');
+            if (feed == std::string_view::npos) feed = lines.size();
+            if (!write_line(lines.substr(0, feed > 0 && lines[feed - 1] == '\r' ? feed - 1 : feed)))
+                return false;
+            lines.remove_prefix(std::min(feed + 1, lines.size()));
+        }
+        return true;
+    }
+    if (!flush_run()) return false;
+    run_ = lines.data();
+    run_size_ = lines.size();
+    return true;
+}
+
 bool list_writer::flush() { return flush_run() && flush_buffer(); }
 
 bool list_writer::written_out() {
