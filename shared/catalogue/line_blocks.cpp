@@ -57,34 +57,52 @@ bool plain_lines(std::string_view block, std::size_t& lines) {
 }
 
 std::size_t next_marked_line(std::string_view block, std::size_t from, std::size_t offset,
-                             std::string_view number, unsigned least) {
+                             std::string_view number, std::string_view key) {
     const char* b = block.data();
     const std::size_t n = block.size();
     if (from >= n) return n;
     const char* num = number.data();
+    const bool keyed = key.size() >= 4;
+    auto at_least_key = [&](std::size_t s) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (s + j >= n) return true;
+            auto c = static_cast<unsigned char>(b[s + j]), k = static_cast<unsigned char>(key[j]);
+            if (c != k) return c > k;
+        }
+        return true;
+    };
     auto marked = [&](std::size_t s) {
-        return static_cast<unsigned char>(b[s]) >= least || holds_number(b + s, n - s, offset, num);
+        return (keyed && at_least_key(s)) || holds_number(b + s, n - s, offset, num);
     };
     if (marked(from)) return from;
     std::size_t i = from + 1;
 #if defined(__SSE2__)
+    auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i d0 = _mm_set1_epi8(num[0]), d1 = _mm_set1_epi8(num[1]), d2 = _mm_set1_epi8(num[2]);
-    const __m128i low = _mm_set1_epi8(static_cast<char>(least < 256 ? least : 0));
+    __m128i k[4];
+    for (std::size_t j = 0; j < 4; ++j) k[j] = _mm_set1_epi8(keyed ? key[j] : 0);
     // Sixteen places a step: a line starts after a line feed, and its number
     // stands `offset` bytes further on.
     while (i + offset + 18 <= n) {
         const char* at = b + i;
-        __m128i starts = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1)), lf);
         __m128i hits = _mm_and_si128(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset)), d0),
-            _mm_and_si128(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset + 1)), d1),
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset + 2)), d2)));
-        if (least < 256) {
-            __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_max_epu8(first, low), first));
+            _mm_cmpeq_epi8(load(at + offset), d0),
+            _mm_and_si128(_mm_cmpeq_epi8(load(at + offset + 1), d1),
+                          _mm_cmpeq_epi8(load(at + offset + 2), d2)));
+        if (keyed) {
+            // The first four bytes against the key's, from the last back.
+            __m128i x = load(at + 3);
+            __m128i ge = _mm_cmpeq_epi8(_mm_max_epu8(x, k[3]), x);
+            for (int j = 2; j >= 0; --j) {
+                x = load(at + j);
+                __m128i eq = _mm_cmpeq_epi8(x, k[j]);
+                __m128i gt = _mm_andnot_si128(eq, _mm_cmpeq_epi8(_mm_max_epu8(x, k[j]), x));
+                ge = _mm_or_si128(gt, _mm_and_si128(eq, ge));
+            }
+            hits = _mm_or_si128(hits, ge);
         }
+        __m128i starts = _mm_cmpeq_epi8(load(at - 1), lf);
         unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(starts, hits)));
         while (found != 0) {
             std::size_t s = i + static_cast<std::size_t>(__builtin_ctz(found));

@@ -19,11 +19,13 @@ bool plain_lines(std::string_view block, std::size_t& lines);
 
 // The start of the first line at or after `from` (a line start) in a block
 // of plain lines that belongs to the disk `number` (three digits at
-// `offset`, the test of belongs_to_disk) or, when `least` is below 256,
-// whose first byte is at least `least` (unsigned); block.size() when no
-// line does.
+// `offset`, the test of belongs_to_disk) or, when `key` is given (four
+// bytes), whose first four bytes compare at least as great as the key's,
+// byte by byte unsigned; block.size() when no line does.  Every line that
+// a whole-line comparison puts at or after a line beginning with the key
+// is among those found, but not every line found is one.
 std::size_t next_marked_line(std::string_view block, std::size_t from, std::size_t offset,
-                             std::string_view number, unsigned least = 256);
+                             std::string_view number, std::string_view key = {});
 
 // Copies every line of `in` that does not belong to the disk `number`
 // (three digits at `offset`) to `out`, and counts the lines dropped and
