@@ -27,6 +27,12 @@ public:
             return start_group(master_line.data());
         return add_slowly(master_line);
     }
+    // Takes the whole lines of `block` (line_reader::whole_lines) as the
+    // next master lines.  When one of them holds a carriage return other
+    // than before its line feed, stops at its start and leaves it and the
+    // rest for add(); `taken` tells how much of the block was taken.
+    // False when writing the index failed.
+    bool add_block(std::string_view block, std::size_t& taken);
     // Finishes and writes out the last line of the index.  False when
     // writing failed.
     bool finish();
@@ -50,6 +56,23 @@ private:
         return ((a ^ b) | (c ^ d) | (e ^ f)) == 0;
     }
     bool start_group(const char* cut);
+    // start_group, inline, for the lines of a block.
+    bool start_group_here(const char* cut) {
+        if (!line_) return false;
+        char* at = line_ + size_;
+        if (repeat_count_ > 0) *at++ = '*';
+        if (crlf_) *at++ = '\r';
+        *at++ = '\n';
+        out_.commit(at);
+        line_ = out_.room(longest);
+        if (!line_) return false;
+        std::memcpy(line_, cut, cut_size);
+        size_ = cut_size;
+        std::memcpy(key_, cut, key_size);
+        slots_left_ = 14;
+        repeat_count_ = 0;
+        return true;
+    }
     bool add_slowly(std::string_view master_line);
     // Ends the line being built and starts the next one in the writer's
     // buffer; false when there is no room because writing failed.
@@ -57,6 +80,7 @@ private:
     bool next_line();
 
     list_writer& out_;
+    bool crlf_;
     char* line_ = nullptr;     // the line being built, in the writer's buffer
     std::size_t size_ = 0;
     char key_[key_size] = {};  // offsets 0-19 of the group's first line

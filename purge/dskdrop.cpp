@@ -7,6 +7,7 @@
 
 #include "catalogue/catalogue_lines.h"
 #include "catalogue/catalogue_lock.h"
+#include "catalogue/line_blocks.h"
 #include "catalogue/list_names.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -37,10 +38,9 @@ void purge_free_list() {
     if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
     if (!free_list.created()) fatal("Can't open DSKFREE.$$$");
     list_writer& out = free_list.new_list();
-    while (const list_line* line = free_list.old_list().next()) {
-        if (belongs_to_disk(line->text, free_number_offset, disk_number)) continue;
-        if (!out.copy_line(*line)) fatal("ERROR writing DSKFREE.$$$");
-    }
+    long long dropped = 0, kept = 0;
+    if (!copy_other_disks(free_list.old_list(), out, free_number_offset, disk_number, dropped, kept))
+        fatal("ERROR writing DSKFREE.$$$");
     if (free_list.old_list().read_failed()) fatal("ERROR reading DSKFREE.DSK");
     if (!out.written_out()) fatal("ERROR writing DSKFREE.$$$");
     if (!free_list.replace()) list_kept_old = true;
@@ -52,14 +52,8 @@ void purge_master_list() {
     if (!master.opened()) fatal("Can't open DSKMAST.DSK");
     if (!master.created()) fatal("Can't create DSKMAST.$$$ for output");
     list_writer& out = master.new_list();
-    while (const list_line* line = master.old_list().next()) {
-        if (belongs_to_disk(line->text, master_number_offset, disk_number)) {
-            ++dropped;
-            continue;
-        }
-        if (!out.copy_line(*line)) fatal("ERROR copying line to output file.");
-        ++kept;
-    }
+    if (!copy_other_disks(master.old_list(), out, master_number_offset, disk_number, dropped, kept))
+        fatal("ERROR copying line to output file.");
     if (master.old_list().read_failed()) fatal("ERROR reading DSKMAST.DSK");
     if (!out.written_out()) fatal("ERROR copying line to output file.");
     print("\n%lld deletions. \t", dropped);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalogue/catalogue_lines.h"
+#include "catalogue/line_blocks.h"
 #include "catalogue/list_names.h"
 #include "platform/console.h"
 #include "catalogue/list_rewrite.h"
@@ -46,6 +47,48 @@ bool merge_master_list(const entry_table& table, std::string_view number) {
     long long deletions = 0, kept = 0;
     std::size_t next = 0;
     std::string pending = line_of(0);
+    // Block by block while the lines are plain: only the lines of the disk
+    // and those that may come at or after the pending line are looked at,
+    // the runs between them are copied as they stand.
+    bool digits = number.size() == 3;
+    for (char c : number) digits = digits && c >= '0' && c <= '9';
+    while (digits) {
+        std::string_view block = in.whole_lines();
+        if (block.empty()) {
+            if (!in.more()) break;
+            continue;
+        }
+        std::size_t lines = 0;
+        if (!plain_lines(block, lines)) break;
+        std::size_t run = 0, from = 0, at = 0;
+        long long gone = 0;
+        auto key = [&] { return next < table.size() ? std::string_view(pending) : std::string_view(); };
+        while ((at = next_marked_line(block, from, master_number_offset, number, key())) < block.size()) {
+            std::size_t end = block.find('\n', at) + 1;
+            std::string_view text = block.substr(at, end - 2 - at);
+            from = end;
+            if (belongs_to_disk(text, master_number_offset, number)) {
+                if (at > run && !out.copy_lines(block.substr(run, at - run)))
+                    fatal("ERROR copying line to output file.");
+                ++gone;
+                run = end;
+                continue;
+            }
+            if (next >= table.size() || compare_lines(pending, text) > 0) continue;
+            if (at > run && !out.copy_lines(block.substr(run, at - run)))
+                fatal("ERROR copying line to output file.");
+            run = at;
+            while (next < table.size() && compare_lines(pending, text) <= 0) {
+                if (!out.write_line(pending)) fatal("Can't write to DSKMAST.$$$");
+                if (++next < table.size()) pending = line_of(next);
+            }
+        }
+        if (run < block.size() && !out.copy_lines(block.substr(run)))
+            fatal("ERROR copying line to output file.");
+        deletions += gone;
+        kept += static_cast<long long>(lines) - gone;
+        in.skip(block.size());
+    }
     while (const list_line* line = in.next()) {
         if (belongs_to_disk(line->text, master_number_offset, number)) {
             ++deletions;

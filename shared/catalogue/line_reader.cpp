@@ -81,6 +81,8 @@ void line_reader::refill() {
     if (sink_) sink_->flush_run();
     feed_count_ = 0;  // every one of them has been taken: the data moves
     next_feed_ = 0;
+    scanned_ = false;
+    whole_end_ = 0;
     // The unread part (the start of a line) goes where the next read lands
     // at the place in the buffer that its file position has in a page.
     std::size_t left = end_ - begin_;
@@ -114,12 +116,21 @@ void line_reader::refill() {
         at_end_ = true;
     }
     end_ += static_cast<std::size_t>(got);
+    const void* last = end_ > begin_ ? memrchr(buf_.get() + begin_, '\n', end_ - begin_) : nullptr;
+    whole_end_ = last ? static_cast<std::size_t>(static_cast<const char*>(last) - buf_.get()) + 1 : 0;
+}
+
+// The line feeds of the buffer are looked for when next() first needs
+// them, not when the block is read: a caller that takes whole blocks never
+// pays for them.
+void line_reader::scan_lines() {
     if (feeds_room_ < end_ - begin_ + 2) {
         feeds_room_ = capacity_ + 2;
         line_feeds_.reset(new std::size_t[feeds_room_]);  // left untouched until used
     }
     feed_count_ = scan_block(buf_.get(), begin_, end_, line_feeds_.get(), stray_cr_);
     next_feed_ = 0;
+    scanned_ = true;
 }
 
 const list_line* line_reader::next_line() {
@@ -130,6 +141,9 @@ const list_line* line_reader::next_line() {
         if (lf) {
             stop = line_feeds_[next_feed_++];
             begin_ = stop + 1;
+        } else if (!scanned_ && begin_ < end_) {
+            scan_lines();
+            continue;
         } else if (!at_end_) {
             refill();
             continue;

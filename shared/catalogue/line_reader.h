@@ -57,6 +57,30 @@ public:
         return next_line();
     }
 
+    // For a caller that looks at many lines at once: the whole lines that
+    // stand unread in the buffer, from the next line up to and with the last
+    // line feed read so far, left unread until `skip` takes them; empty when
+    // the buffer holds no whole line (then `more` reads on).  Nothing here
+    // drops carriage returns or stops at a line that next() would treat
+    // otherwise; the caller sees the bytes as they stand in the file.
+    std::string_view whole_lines() const {
+        if (whole_end_ <= begin_) return {};
+        return std::string_view(buf_.get() + begin_, whole_end_ - begin_);
+    }
+    // Takes the first n bytes of whole_lines() as read; n ends after a line feed.
+    void skip(std::size_t n) {
+        begin_ += n;
+        feed_count_ = next_feed_ = 0;
+        scanned_ = false;
+    }
+    // Reads on when whole_lines() is empty.  False at the end of the list:
+    // a last line without a line end is then left for next().
+    bool more() {
+        if (at_end_) return false;
+        refill();
+        return true;
+    }
+
     // A writer that copies lines straight out of this reader's buffer; it is
     // told to write them out before the buffer is reused.
     void feed(list_writer* writer) { sink_ = writer; }
@@ -69,6 +93,7 @@ public:
 private:
     const list_line* next_line();
     void refill();
+    void scan_lines();
     std::size_t next_carriage_return(std::size_t from);
 
     file_handle file_;
@@ -78,6 +103,8 @@ private:
     std::uint64_t file_pos_ = 0;  // how much has been read from the file
     std::size_t begin_ = 0;     // start of the unread part
     std::size_t end_ = 0;       // end of the data in the buffer
+    std::size_t whole_end_ = 0; // just after the last line feed in the buffer, or 0
+    bool scanned_ = false;      // line_feeds_ holds those from begin_ on
     std::size_t next_cr_ = 0;   // a carriage return at or after begin_, or end_
     bool cr_known_ = false;
     bool at_end_ = false;       // nothing more comes from the file

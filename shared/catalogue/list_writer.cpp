@@ -9,9 +9,10 @@ namespace {
 // The kernel copies at full speed when source and target stand at the same
 // place within a cache line.
 constexpr std::size_t cache_line = 64;
-// A run longer than this is written out when it ends, not left in the
-// buffer for the close: a file system that is full shows as a failed write
-// while the list is copied.  A small list still goes out only at the close.
+// A pass that has written more than this writes it out before it ends
+// (written_out), not at the close: a file system that is full shows as a
+// failed write while the list is copied.  A small list goes out only at
+// the close.
 constexpr std::size_t small_run = 8 * 1024;
 // With write_back_early, how much is written before the file system is
 // asked to start writing it out.
@@ -55,8 +56,10 @@ bool list_writer::flush_run() {
     if (run_size_ == 0) return !failed_;
     std::size_t n = run_size_;
     run_size_ = 0;
-    if (!put(run_, n)) return false;
-    return n <= small_run || flush_buffer();
+    // The run joins what the buffer holds: the buffer goes out when it is
+    // full, not at the end of each run, so that a list with many lines
+    // dropped or inserted is written in as few pieces as one without.
+    return put(run_, n);
 }
 
 void list_writer::note_written(std::size_t n) {
@@ -86,6 +89,25 @@ bool list_writer::start_run(const list_line& line) {
     if (!flush_run()) return false;
     run_ = line.raw.data();
     run_size_ = line.raw.size();
+    return true;
+}
+
+bool list_writer::start_lines(std::string_view lines) {
+    if (failed_ || lines.empty()) return !failed_;
+    if (end_ != line_end::crlf) {
+        // Each line with this writer's own line end.
+        while (!lines.empty()) {
+            std::size_t feed = lines.find('\n');
+            if (feed == std::string_view::npos) feed = lines.size();
+            if (!write_line(lines.substr(0, feed > 0 && lines[feed - 1] == '\r' ? feed - 1 : feed)))
+                return false;
+            lines.remove_prefix(std::min(feed + 1, lines.size()));
+        }
+        return true;
+    }
+    if (!flush_run()) return false;
+    run_ = lines.data();
+    run_size_ = lines.size();
     return true;
 }
 

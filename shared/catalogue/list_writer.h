@@ -57,6 +57,17 @@ public:
         }
         return start_run(line);
     }
+    // Writes whole lines read from a list exactly as they stand, each ending
+    // in carriage return and line feed with no other carriage return in it
+    // (the caller has made sure).  Like copy_line, a piece that directly
+    // follows the run copied before it joins that run.
+    bool copy_lines(std::string_view lines) {
+        if (run_size_ > 0 && !failed_ && run_ + run_size_ == lines.data()) {
+            run_size_ += lines.size();
+            return true;
+        }
+        return start_lines(lines);
+    }
     // Writes out the lines copied from the reader's buffer so far.
     bool flush_run();
     // Writes out everything held back.
@@ -85,6 +96,7 @@ private:
     char* make_room(std::size_t n);
     void note_written(std::size_t n);
     bool start_run(const list_line& line);
+    bool start_lines(std::string_view lines);
     bool put(const char* data, std::size_t n);
     bool flush_buffer();
 
