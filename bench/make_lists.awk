@@ -1,7 +1,8 @@
 # Writes realistic catalogue lines, unsorted and without line ends:
 #   awk -v lines=N -v kind=master|free -f make_lists.awk
-# Master lines: 8.3 names drawn from a small vocabulary (many files recur on
-# several disks), sizes, disk numbers 000-999 and directory paths.
+# Master lines: 8.3 names drawn from a small vocabulary, each mostly with
+# one size (the same file recurs on several disks), disk numbers 000-999
+# and directory paths.
 BEGIN {
     srand(1985);
     split("README COMMAND AUTOEXEC CONFIG TURBO WS WSMSGS DBASE LOTUS MASM LINK " \
@@ -22,7 +23,10 @@ BEGIN {
         w = words[1 + int(rand() * nwords)];
         if (rand() < 0.7) w = substr(w, 1, 6) int(rand() * 100);
         name = toupper(substr(w, 1, 8)) "." exts[1 + int(rand() * nexts)];
-        size = int(rand() * rand() * 360000);
+        # The same file recurs on several disks: a name keeps its size,
+        # but now and then another version of it turns up.
+        if (!(name in sizes) || rand() < 0.3) sizes[name] = int(rand() * rand() * 360000);
+        size = sizes[name];
         path = rand() < 0.3 ? "" : dirs[1 + int(rand() * ndirs)];
         printf "%-12s %7d %03d/%s\n", name, size, int(rand() * 1000), path;
     }
