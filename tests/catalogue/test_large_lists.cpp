@@ -112,6 +112,6 @@ TEST(LargeLists, IndexIsTheSameWhateverTheLineEndsAndStrayCarriageReturnsPastThe
     // reaches the index; the lines from it on are taken one at a time.
     std::vector<std::string> with_cr = lines;
     for (std::size_t i = 9000; i < with_cr.size(); i += 5)
-        if (with_cr[i].size() > 25) with_cr[i].insert(25, "\r");
+        if (with_cr[i].size() > 25) with_cr[i] = with_cr[i].substr(0, 25) + "\r" + with_cr[i].substr(25);
     EXPECT_EQ(index_of(list_of(with_cr, 0, "\r\n")), plain);
 }
