@@ -77,6 +77,9 @@ struct cd_case {
     bool hidden = true;                          // HIDDEN.DAT has the hidden flag
 };
 
+// gtest names a case by its words, never by its bytes.
+void PrintTo(const cd_case& c, std::ostream* out) { *out << c.name; }
+
 class DriveCd : public testing::TestWithParam<cd_case> {};
 
 TEST_P(DriveCd, ReadsThePrimaryHierarchyAsIsoinfoDoes) {

@@ -148,6 +148,9 @@ std::string master_of(const mtools_view& view) {
     return master;
 }
 
+// gtest names a case by its words, never by its bytes.
+void PrintTo(const disk_case& c, std::ostream* out) { *out << c.name; }
+
 class DskscanDisks : public testing::TestWithParam<disk_case> {};
 
 TEST_P(DskscanDisks, CatalogueEqualsWhatMtoolsReads) {
