@@ -129,11 +129,12 @@ private:
         c = parent_[c + table];
         do {
             const unsigned k = ++freq_[c];
-            unsigned l = c + 1;
-            if (k > freq_[l]) {
-                while (k > freq_[++l]) {
-                }
-                --l;
+            if (k > freq_[c + 1]) {
+                // The counts rise along the table (the sentinel at its end
+                // is the largest): the node moves to the last place whose
+                // count is still below its own, found by halving.
+                const unsigned l = static_cast<unsigned>(
+                    std::lower_bound(freq_.begin() + c + 2, freq_.end(), k) - freq_.begin() - 1);
                 freq_[c] = freq_[l];
                 freq_[l] = k;
                 const unsigned i = son_[c];
