@@ -126,17 +126,28 @@ private:
         }
     }
 
+    // The counts rise along the table (the sentinel at its end is the
+    // largest): the last place from `from` on whose count is below k, found
+    // in steps that double, then by halving the last step, since a node
+    // mostly moves only a little way.
+    unsigned last_below(unsigned from, unsigned k) const {
+        unsigned below = from, step = 1, above = from + 1;
+        while (freq_[above] < k) {
+            below = above;
+            step *= 2;
+            above = std::min(below + step, table);
+        }
+        return static_cast<unsigned>(
+            std::lower_bound(freq_.begin() + below + 1, freq_.begin() + above, k) - freq_.begin() - 1);
+    }
+
     void update(unsigned c) {
         if (freq_[root] == most_frequent) rebuild();
         c = parent_[c + table];
         do {
             const unsigned k = ++freq_[c];
             if (k > freq_[c + 1]) {
-                // The counts rise along the table (the sentinel at its end
-                // is the largest): the node moves to the last place whose
-                // count is still below its own, found by halving.
-                const unsigned l = static_cast<unsigned>(
-                    std::lower_bound(freq_.begin() + c + 2, freq_.end(), k) - freq_.begin() - 1);
+                const unsigned l = last_below(c + 1, k);
                 freq_[c] = freq_[l];
                 freq_[l] = k;
                 const unsigned i = son_[c];
