@@ -30,6 +30,16 @@ inline int image_fd() {
 // can nest a directory in each of its clusters, and this walk recurses.
 inline constexpr std::size_t longest_path = 4096;
 
+// The start of a file; its buffer lives outside the walk's frames, which
+// a deeply nested image stacks up by the thousand.
+[[gnu::noinline]] inline void read_start(const std::string& path) {
+    if (auto file = dsk::open_drive_file(path)) {
+        char buf[4096];
+        for (int i = 0; i < 4 && file->read(buf, sizeof buf) > 0; ++i) {
+        }
+    }
+}
+
 inline void walk(const std::string& directory) {
     if (directory.size() > longest_path) return;
     dsk::search_area area;
@@ -40,11 +50,7 @@ inline void walk(const std::string& directory) {
             walk(directory + area.name + "\\");
             continue;
         }
-        if (auto file = dsk::open_drive_file("A:\\" + directory + area.name)) {
-            char buf[4096];
-            for (int i = 0; i < 4 && file->read(buf, sizeof buf) > 0; ++i) {
-            }
-        }
+        read_start("A:\\" + directory + area.name);
     }
 }
 

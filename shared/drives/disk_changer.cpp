@@ -39,6 +39,16 @@ changer_position& position_of(char letter, const std::string& list_path) {
 std::vector<std::string> changer_images(const std::string& list_path) {
     // An archive drive is a changer of the one archive.
     if (holds_archive(list_path)) return {list_path};
+    // Asked at every change of disk: the list is read again only when its
+    // file has changed.
+    struct known_list {
+        std::string path;
+        file_status status;
+        std::vector<std::string> images;
+    };
+    static known_list last;
+    auto status = status_of(list_path);
+    if (status && last.path == list_path && last.status.unchanged_since(*status)) return last.images;
     std::vector<std::string> images;
     std::size_t slash = list_path.rfind('/');
     std::string folder = slash == std::string::npos ? "" : list_path.substr(0, slash + 1);
@@ -59,6 +69,7 @@ std::vector<std::string> changer_images(const std::string& list_path) {
         if (line[0] == '#') continue;
         images.push_back(line[0] == '/' ? line : folder + line);
     }
+    if (status) last = {list_path, *status, images};
     return images;
 }
 

@@ -21,8 +21,13 @@ std::optional<dos_path> parse_dos_path(std::string_view path) {
     out.last = parts.back();
     parts.pop_back();
     // "." stays, ".." goes up, but never above the root: a path cannot
-    // leave its drive.
-    for (const std::string& p : parts) {
+    // leave its drive.  Only the root goes without a name (the part before
+    // the first backslash): an empty name further on is no directory, or a
+    // walk into an entry without a name would enter the same directory
+    // again and again.
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& p = parts[i];
+        if (p.empty() && i > 0) return std::nullopt;
         if (p.empty() || p == ".") continue;
         if (p == "..") {
             if (!out.directories.empty()) out.directories.pop_back();

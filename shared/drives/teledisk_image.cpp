@@ -30,29 +30,31 @@ public:
         text_.fill(' ');
     }
 
-    // Unpacks the whole stream; false when it gives more than `limit` bytes.
-    bool unpack(std::vector<std::uint8_t>& out, std::size_t limit) {
-        unsigned r = window - longest;
-        while (true) {
+    // Unpacks the stream into `out` until it holds at least `want` bytes
+    // or the stream ends; false when it would hold more than `limit` bytes.
+    bool unpack(std::vector<std::uint8_t>& out, std::size_t want, std::size_t limit) {
+        while (out.size() < want && !ended_) {
             int c = decode_char();
-            if (c < 0) return true;
+            if (c < 0) break;
             if (c < 256) {
                 if (out.size() >= limit) return false;
                 out.push_back(static_cast<std::uint8_t>(c));
-                text_[r++ & (window - 1)] = static_cast<std::uint8_t>(c);
+                text_[r_++ & (window - 1)] = static_cast<std::uint8_t>(c);
                 continue;
             }
             int position = decode_position();
-            if (position < 0) return true;
-            const unsigned from = (r - static_cast<unsigned>(position) - 1) & (window - 1);
+            if (position < 0) break;
+            const unsigned from = (r_ - static_cast<unsigned>(position) - 1) & (window - 1);
             const unsigned length = static_cast<unsigned>(c) - 255 + threshold;
             if (length > limit - out.size()) return false;
             for (unsigned k = 0; k < length; ++k) {
                 const std::uint8_t b = text_[(from + k) & (window - 1)];
                 out.push_back(b);
-                text_[r++ & (window - 1)] = b;
+                text_[r_++ & (window - 1)] = b;
             }
         }
+        if (out.size() < want) ended_ = true;
+        return true;
     }
 
 private:
@@ -124,16 +126,28 @@ private:
         }
     }
 
+    // The counts rise along the table (the sentinel at its end is the
+    // largest): the last place from `from` on whose count is below k, found
+    // in steps that double, then by halving the last step, since a node
+    // mostly moves only a little way.
+    unsigned last_below(unsigned from, unsigned k) const {
+        unsigned below = from, step = 1, above = from + 1;
+        while (freq_[above] < k) {
+            below = above;
+            step *= 2;
+            above = std::min(below + step, table);
+        }
+        return static_cast<unsigned>(
+            std::lower_bound(freq_.begin() + below + 1, freq_.begin() + above, k) - freq_.begin() - 1);
+    }
+
     void update(unsigned c) {
         if (freq_[root] == most_frequent) rebuild();
         c = parent_[c + table];
         do {
             const unsigned k = ++freq_[c];
-            unsigned l = c + 1;
-            if (k > freq_[l]) {
-                while (k > freq_[++l]) {
-                }
-                --l;
+            if (k > freq_[c + 1]) {
+                const unsigned l = last_below(c + 1, k);
                 freq_[c] = freq_[l];
                 freq_[l] = k;
                 const unsigned i = son_[c];
@@ -196,26 +210,51 @@ private:
     std::size_t size_;
     std::size_t at_ = 0;
     unsigned byte_ = 0, bits_left_ = 0;
+    unsigned r_ = window - longest;  // where the next byte goes in the window
+    bool ended_ = false;
     std::array<unsigned, table + 1> freq_{};
     std::array<unsigned, table + chars> parent_{};
     std::array<unsigned, table> son_{};
     std::array<std::uint8_t, window> text_{};
 };
 
+// The bytes after the header: the file's own, or (in a packed file) the
+// ones unpacked so far, the stream unpacked further only as far as the
+// reader asks, so that a file found damaged is unpacked no further.
 class byte_reader {
 public:
     byte_reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    byte_reader(lzss_huffman_reader& packed, std::size_t limit) : packed_(&packed), limit_(limit) {}
+
+    // The next n bytes, valid until the next take; nothing when the bytes
+    // end first or a packed stream unpacks to more than the limit.
     const std::uint8_t* take(std::size_t n) {
+        if (packed_) {
+            const std::size_t want = n > limit_ - at_ ? limit_ + 1 : at_ + n;
+            if (!packed_->unpack(unpacked_, want, limit_)) {
+                too_large_ = true;
+                return nullptr;
+            }
+            data_ = unpacked_.data();
+            size_ = unpacked_.size();
+        }
         if (n > size_ - at_) return nullptr;
         const std::uint8_t* p = data_ + at_;
         at_ += n;
         return p;
     }
 
+    // Whether a packed stream held more than the limit.
+    bool too_large() const { return too_large_; }
+
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
     std::size_t at_ = 0;
+    lzss_huffman_reader* packed_ = nullptr;
+    std::size_t limit_ = 0;
+    std::vector<std::uint8_t> unpacked_;
+    bool too_large_ = false;
 };
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -281,13 +320,14 @@ bool decode_sector(const std::uint8_t* block, std::size_t length, std::vector<st
 bool read_tracks(byte_reader& in, floppy_tracks& tracks) {
     std::vector<std::uint8_t> sector;
     while (true) {
-        const std::uint8_t* count = in.take(1);
-        if (!count) return true;  // a file without its end mark: what it holds counts
-        if (*count == 0xFF) return true;
+        const std::uint8_t* count_byte = in.take(1);
+        if (!count_byte) return true;  // a file without its end mark: what it holds counts
+        const unsigned count = *count_byte;
+        if (count == 0xFF) return true;
         const std::uint8_t* t = in.take(3);
         if (!t) return false;
         const unsigned cylinder = t[0], head = t[1] & 0x7F;  // bit 7: single density
-        for (unsigned i = 0; i < *count; ++i) {
+        for (unsigned i = 0; i < count; ++i) {
             const std::uint8_t* s = in.take(6);
             if (!s) return false;
             const unsigned number = s[2], size_code = s[3], flags = s[4];
@@ -319,23 +359,17 @@ std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* dat
     if (!packed && std::memcmp(data, "TD", 2) != 0) return std::nullopt;
     const bool has_comment = data[7] & 0x80;
 
-    std::vector<std::uint8_t> unpacked;
     const std::uint8_t* body = data + header_bytes;
-    std::size_t body_size = size - header_bytes;
-    if (packed) {
-        // The sectors with their headers: a little more than the image.
-        lzss_huffman_reader reader(body, body_size);
-        if (!reader.unpack(unpacked, limit + limit / 8)) return std::nullopt;
-        body = unpacked.data();
-        body_size = unpacked.size();
-    }
-    byte_reader in(body, body_size);
+    const std::size_t body_size = size - header_bytes;
+    // Packed, the sectors with their headers: a little more than the image.
+    lzss_huffman_reader packed_body(body, body_size);
+    byte_reader in = packed ? byte_reader(packed_body, limit + limit / 8) : byte_reader(body, body_size);
     if (has_comment) {
         const std::uint8_t* c = in.take(10);  // check, length, date and time
         if (!c || !in.take(le16(c + 2))) return std::nullopt;
     }
     floppy_tracks tracks(limit);
-    if (!read_tracks(in, tracks)) return std::nullopt;
+    if (!read_tracks(in, tracks) || in.too_large()) return std::nullopt;
     return tracks.take_image();
 }
 

@@ -2,6 +2,7 @@
 // or device is told by its content: each image kind is tried in turn, and a
 // new kind of disk is one more line here and one file of its own.
 #include <unordered_map>
+#include <utility>
 
 #include "drives/archive_disks.h"
 #include "drives/fat_volume.h"
@@ -23,6 +24,16 @@ std::shared_ptr<image_source> image_sectors(file_handle file) {
     return raw_image(std::move(file));
 }
 
+// The disk that holds_archive found in a file it probed, handed to the
+// open_volume that follows for the same file unchanged: a disk first met is
+// read once, not once to tell its kind and again to hold it.
+struct probed_disk {
+    std::string path;
+    file_status status;
+    std::shared_ptr<volume> disk;
+};
+probed_disk last_probe;
+
 }  // namespace
 
 std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image) {
@@ -37,6 +48,8 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     if (!status) return nullptr;
     if (status->kind == file_kind::directory) return open_host_volume(medium);
     if (status->kind != file_kind::regular && status->kind != file_kind::block_device) return nullptr;
+    probed_disk probe = std::exchange(last_probe, {});
+    if (probe.disk && probe.path == medium && probe.status.unchanged_since(*status)) return probe.disk;
     auto file = open_read_only(medium);
     if (!file) return nullptr;
     if (auto disk = open_image_volume(image_sectors(std::move(*file)))) return disk;
@@ -62,8 +75,11 @@ bool holds_archive(const std::string& path) {
     // An image is an image even where an archive reader would take its
     // start for one (a CD's zero-filled first sectors read as an empty tar).
     bool archive = false;
-    if (auto file = open_read_only(path))
-        archive = !open_image_volume(image_sectors(std::move(*file))) && packed_kind_of(path) == packed_kind::archive;
+    if (auto file = open_read_only(path)) {
+        auto disk = open_image_volume(image_sectors(std::move(*file)));
+        archive = !disk && packed_kind_of(path) == packed_kind::archive;
+        last_probe = {path, *status, std::move(disk)};
+    }
     if (answers.size() > 1000) answers.clear();
     answers[path] = {*status, archive};
     return archive;

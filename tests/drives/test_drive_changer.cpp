@@ -60,6 +60,24 @@ TEST(DriveChanger, HoldsEachImageInTurnThenNone) {
     EXPECT_EQ(dsk::disk_free_bytes('B'), -1);
 }
 
+// The list is kept between disks while its file stays as it was; an edit
+// made while the program runs is read at the next disk.
+TEST(DriveChanger, AListEditedBetweenDisksIsReadAsItNowStands) {
+    scratch_dir scratch;
+    std::string dir = scratch / "disks";
+    ASSERT_TRUE(mtools("mkdir " + dir + " && cd " + dir +
+                       " && mkfs.fat -C one.img 360 && mlabel -i one.img ::ONE001"
+                       " && mkfs.fat -C two.img 360 && mlabel -i two.img ::TWO002"
+                       " && mkfs.fat -C three.img 360 && mlabel -i three.img ::THREE3"));
+    write_file(dir + "/box.m3u", "one.img\ntwo.img\n");
+    drive_variable drive('B', dir + "/box.m3u");
+
+    EXPECT_EQ(dsk::volume_label('B'), "ONE001     ");
+    dsk::take_out_disk('B');
+    write_file(dir + "/box.m3u", "one.img\nthree.img\n");
+    EXPECT_EQ(dsk::volume_label('B'), "THREE3     ");
+}
+
 TEST(DriveChanger, AnImageThatCannotBeReadIsSkipped) {
     scratch_dir scratch;
     ASSERT_TRUE(mtools("cd " + scratch.path() + " && mkfs.fat -C good.img 360 && echo text >bad.img"));
