@@ -16,7 +16,12 @@ for target in "$build"/bin/fuzz_*; do
     seeder="$here/fuzz/seed_${name#fuzz_}.sh"
     [ -x "$seeder" ] && "$seeder" "$corpus"
     echo "fuzzing $name for $runs runs"
-    if ! "$target" -runs="$runs" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 \
+    # libarchive sizes some buffers by what a damaged header claims (a 7z
+    # header can ask for gigabytes it never touches); the memory in use is
+    # still capped by -rss_limit_mb.
+    extra=() asan=${ASAN_OPTIONS:-}
+    [ "$name" = fuzz_archive ] && extra=(-malloc_limit_mb=16384) asan=allocator_may_return_null=1
+    if ! ASAN_OPTIONS=$asan "$target" -runs="$runs" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
             -artifact_prefix="$build/" "$corpus" >"$build/$name.log" 2>&1; then
         tail -n 40 "$build/$name.log"
         status=1
