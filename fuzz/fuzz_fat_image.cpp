@@ -1,58 +1,12 @@
 // Feeds arbitrary bytes to the drive layer as the image in drive A: walks
 // its whole tree with find_first/find_next, reads its label and free space,
-// and reads the start of every file.  The image lives in a memory file, so
-// a run costs one write and no disk.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// and reads the start of every file (see image_drive.h).
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
-#include "drives/disk_services.h"
-
-namespace {
-
-int image_fd() {
-    static const int fd = [] {
-        int f = memfd_create("fuzz_fat_image", MFD_CLOEXEC);
-        if (f < 0) std::abort();
-        std::string path = "/proc/self/fd/" + std::to_string(f);
-        ::setenv("DSK_DRIVE_A", path.c_str(), 1);
-        return f;
-    }();
-    return fd;
-}
-
-// A path longer than the scanner ever enters is not walked: a hostile image
-// can nest a directory in each of its clusters, and this walk recurses.
-constexpr std::size_t longest_path = 4096;
-
-void walk(const std::string& directory) {
-    if (directory.size() > longest_path) return;
-    dsk::search_area area;
-    for (int r = dsk::find_first("A:\\" + directory + "*.*", area, dsk::search_everything); r == dsk::search_found;
-         r = dsk::find_next(area)) {
-        if (area.name == "." || area.name == ".." || (area.attributes & dsk::attr_volume_label)) continue;
-        if (area.attributes & dsk::attr_directory) {
-            walk(directory + area.name + "\\");
-            continue;
-        }
-        if (auto file = dsk::open_drive_file("A:\\" + directory + area.name)) {
-            char buf[4096];
-            for (int i = 0; i < 4 && file->read(buf, sizeof buf) > 0; ++i) {
-            }
-        }
-    }
-}
-
-}  // namespace
+#include "image_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    int fd = image_fd();
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
-    dsk::disk_free_bytes('A');
-    dsk::volume_label('A');
-    walk("");
+    fuzz::read_as_drive(data, size);
     return 0;
 }

@@ -122,32 +122,6 @@ std::string k_field(std::uint64_t bytes) {
     return buf;
 }
 
-// The master list that mtools' view of a disk numbered 042 gives.
-std::string master_of(const mtools_view& view) {
-    std::vector<std::string> expected;
-    for (const std::string& entry : view.entries) {
-        if (entry.back() == '\\') continue;
-        std::size_t blank = entry.rfind(' '), slash = entry.rfind('\\', blank);
-        std::string path = slash == std::string::npos ? "" : entry.substr(0, slash);
-        std::string name = entry.substr(slash == std::string::npos ? 0 : slash + 1, blank - (slash + 1));
-        std::size_t dot = name.find('.');
-        for (std::size_t i = dot; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(name[i]));
-        for (char& c : path) c = static_cast<char>(std::tolower(c));
-        char line[256];
-        std::snprintf(line, sizeof line, "%-12s %7s 042/%s\r\n", name.c_str(), entry.substr(blank + 1).c_str(),
-                      path.c_str());
-        expected.push_back(line);
-    }
-    std::sort(expected.begin(), expected.end(), [](std::string a, std::string b) {
-        a.erase(a.size() - 2, 1);
-        b.erase(b.size() - 2, 1);
-        return a < b;
-    });
-    std::string master;
-    for (const std::string& line : expected) master += line;
-    return master;
-}
-
 // gtest names a case by its words, never by its bytes.
 void PrintTo(const disk_case& c, std::ostream* out) { *out << c.name; }
 

@@ -147,29 +147,7 @@ TEST_P(DskscanWholeImage, MasterListHoldsEveryFileMtoolsLists) {
     ASSERT_FALSE(target.empty());
     mtools_view view = view_with_mtools(target);
 
-    // mtools gives "DIR\SUB\NAME.EXT SIZE"; a master line has the name in
-    // catalogue form, the size, the disk number and the path in lower case.
-    std::vector<std::string> expected;
-    for (const std::string& entry : view.entries) {
-        if (entry.back() == '\\') continue;  // a directory
-        std::size_t blank = entry.rfind(' '), slash = entry.rfind('\\', blank);
-        std::string path = slash == std::string::npos ? "" : entry.substr(0, slash);
-        std::string name = entry.substr(slash == std::string::npos ? 0 : slash + 1, blank - (slash + 1));
-        std::size_t dot = name.find('.');
-        for (std::size_t i = dot; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(name[i]));
-        for (char& c : path) c = static_cast<char>(std::tolower(c));
-        char line[256];
-        std::snprintf(line, sizeof line, "%-12s %7s 042/%s\r\n", name.c_str(), entry.substr(blank + 1).c_str(),
-                      path.c_str());
-        expected.push_back(line);
-    }
-    std::sort(expected.begin(), expected.end(), [](std::string a, std::string b) {
-        a.erase(a.size() - 2, 1);  // order by the line with its line feed, as the list is ordered
-        b.erase(b.size() - 2, 1);
-        return a < b;
-    });
-    std::string master;
-    for (const std::string& line : expected) master += line;
+    std::string master = master_of(view);
 
     run_result r = scan(cat, image, "\n");  // the label DISK 042, confirmed
     ASSERT_EQ(r.status, 0) << r.err;

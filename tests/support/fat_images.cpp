@@ -1,10 +1,11 @@
 #include "fat_images.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <memory>
+#include <regex>
 
 #include "scratch.h"
 
@@ -128,6 +129,31 @@ mtools_view view_with_mtools(const std::string& image) {
     std::size_t label = info.find("disk label=\"");
     if (label != std::string::npos) view.boot_label = info.substr(label + 12, 11);
     return view;
+}
+
+std::string master_of(const mtools_view& view) {
+    std::vector<std::string> expected;
+    for (const std::string& entry : view.entries) {
+        if (entry.back() == '\\') continue;
+        std::size_t blank = entry.rfind(' '), slash = entry.rfind('\\', blank);
+        std::string path = slash == std::string::npos ? "" : entry.substr(0, slash);
+        std::string name = entry.substr(slash == std::string::npos ? 0 : slash + 1, blank - (slash + 1));
+        std::size_t dot = name.find('.');
+        for (std::size_t i = dot; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(name[i]));
+        for (char& c : path) c = static_cast<char>(std::tolower(c));
+        char line[256];
+        std::snprintf(line, sizeof line, "%-12s %7s 042/%s\r\n", name.c_str(), entry.substr(blank + 1).c_str(),
+                      path.c_str());
+        expected.push_back(line);
+    }
+    std::sort(expected.begin(), expected.end(), [](std::string a, std::string b) {
+        a.erase(a.size() - 2, 1);
+        b.erase(b.size() - 2, 1);
+        return a < b;
+    });
+    std::string master;
+    for (const std::string& line : expected) master += line;
+    return master;
 }
 
 }  // namespace dsktest

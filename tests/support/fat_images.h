@@ -28,6 +28,11 @@ struct mtools_view {
 };
 mtools_view view_with_mtools(const std::string& image);
 
+// The master list that the files of mtools' view give for a disk numbered
+// 042: each name in catalogue form, its size, and its path in lower case,
+// in the list's order.
+std::string master_of(const mtools_view& view);
+
 // The kinds of image the tests make: two floppies, FAT16, FAT32 and FAT16
 // behind an MBR partition table.
 struct image_kind {
