@@ -3,11 +3,7 @@
 # (zip, 7z, tar plain and compressed) of two small floppy images and a text
 # file, and one image compressed whole by each compressor.
 set -euo pipefail
-mkdir -p "$1"
-out=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1
+. "$(dirname "$0")/seed_setup.sh" "$1"
 cd "$work"
 for n in 1 2; do
     mkfs.fat -C "d$n.img" 64 >/dev/null

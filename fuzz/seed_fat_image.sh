@@ -4,11 +4,7 @@
 # of a FAT16 and a FAT32 volume, each with a label, files, long names,
 # nested directories, attributes and a deleted file.
 set -euo pipefail
-mkdir -p "$1"
-out=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1
+. "$(dirname "$0")/seed_setup.sh" "$1"
 cd "$work"
 printf 'hello\n' >hello
 printf '..Disk 042$x\r\n' >ident

@@ -2,11 +2,7 @@
 # Makes the seed files of fuzz_imagedisk in the corpus directory $1: small
 # floppies written as ImageDisk files by dsktrans.
 set -euo pipefail
-mkdir -p "$1"
-out=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/seed_setup.sh" "$1"
 cd "$work"
 . "$here/floppy_seed_images.sh"
 for size in 160 360; do

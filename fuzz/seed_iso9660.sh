@@ -3,11 +3,7 @@
 # images with level 1 and level 2 names, Joliet and Rock Ridge, a hidden
 # file, deep directories, and a CD that also carries a FAT partition.
 set -euo pipefail
-mkdir -p "$1"
-out=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MTOOLS_SKIP_CHECK=1
+. "$(dirname "$0")/seed_setup.sh" "$1"
 cd "$work"
 mkdir -p tree/SUB/DEEP/D3/D4/D5/D6/D7/D8 tree/longer_directory_name
 printf 'Disk 042$\r\n' >tree/IDENT.SYS

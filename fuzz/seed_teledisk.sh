@@ -3,11 +3,7 @@
 # floppies written as TeleDisk files by dsktrans, and one of them packed
 # with the advanced compression by the tests' packer.
 set -euo pipefail
-mkdir -p "$1"
-out=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/seed_setup.sh" "$1"
 c++ -std=c++20 -O2 -I"$here/../tests/support" -o "$work/pack" "$here/teledisk_pack_tool.cpp" \
     "$here/../tests/support/teledisk_pack.cpp"
 cd "$work"
