@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the archive path as the file of drive A: tells
 // what it holds, takes every disk out of it as a changer does, and walks
-// each disk found.  Images are unpacked up to 4 MiB, so that a small input
+// each disk found.  Images are unpacked up to 512 KiB, so that a small input
 // that expands without end costs no more than a large one.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@ const std::string& archive_path() {
     static const std::string path = [] {
         int f = memfd_create("fuzz_archive", MFD_CLOEXEC);
         if (f < 0) std::abort();
-        dsk::limit_unpacked_size(4 << 20);
+        dsk::limit_unpacked_size(512 << 10);
         return "/proc/self/fd/" + std::to_string(f);
     }();
     return path;
