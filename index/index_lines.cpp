@@ -59,24 +59,16 @@ bool index_builder::add_slowly(std::string_view master_line) {
         cut = padded;
     }
     if (!have_group_ || !same_key(cut)) return start_group(cut);
-    if (!line_) return false;
+    return add_number(cut);
+}
 
-    const char* number = cut + number_at;
-    if (std::memcmp(number, line_ + size_ - 3, 3) == 0) {
-        ++repeat_count_;
-        return true;
-    }
-    if (--slots_left_ > 0) {
-        line_[size_++] = repeat_count_ > 0 ? '*' : ' ';
-    } else {
-        // The line holds 14 numbers: a continuation line takes this one.
-        slots_left_ = numbers_per_line;
-        if (!next_line()) return false;
-        std::memset(line_, ' ', number_at);
-        size_ = number_at;
-    }
-    std::memcpy(line_ + size_, number, 3);
-    size_ += 3;
+bool index_builder::continue_line(const char* number) {
+    // The line holds 14 numbers: a continuation line takes this one.
+    slots_left_ = numbers_per_line;
+    if (!next_line()) return false;
+    std::memset(line_, ' ', number_at);
+    std::memcpy(line_ + number_at, number, 3);
+    size_ = number_at + 3;
     repeat_count_ = 0;
     return true;
 }
@@ -91,7 +83,7 @@ bool index_builder::add_block(std::string_view block, std::size_t& taken) {
         const char* text = b + start;
         std::size_t size = stop - start;
         start = feed + 1;
-        if (size >= cut_size && have_group_ && !same_key(text)) return start_group_here(text);
+        if (size >= cut_size && have_group_) return same_key(text) ? add_number(text) : start_group_here(text);
         return add_slowly(std::string_view(text, size));
     };
     std::size_t i = 0;

@@ -73,6 +73,25 @@ private:
         repeat_count_ = 0;
         return true;
     }
+    // The disk number of a line of the group being built: a repeat of the
+    // number shown last marks it with "*", another number follows it on
+    // the line, or on a continuation line once the line holds 14.
+    bool add_number(const char* cut) {
+        if (!line_) return false;
+        const char* number = cut + number_at;
+        if (std::memcmp(number, line_ + size_ - 3, 3) == 0) {
+            ++repeat_count_;
+            return true;
+        }
+        if (--slots_left_ == 0) return continue_line(number);
+        char* at = line_ + size_;
+        at[0] = repeat_count_ > 0 ? '*' : ' ';
+        std::memcpy(at + 1, number, 3);
+        size_ += 4;
+        repeat_count_ = 0;
+        return true;
+    }
+    bool continue_line(const char* number);
     bool add_slowly(std::string_view master_line);
     // Ends the line being built and starts the next one in the writer's
     // buffer; false when there is no room because writing failed.
