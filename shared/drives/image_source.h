@@ -78,4 +78,10 @@ std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* dat
 // is longer or cannot be read.
 std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size_t limit);
 
+// A floppy archive file read whole and unpacked into memory by `unpack`;
+// nothing when it is too long, cannot be read, or does not unpack.
+using floppy_unpacker = std::optional<std::vector<std::uint8_t>> (*)(const std::uint8_t* data, std::size_t size,
+                                                                     std::size_t limit);
+std::shared_ptr<image_source> unpacked_floppy(file_handle& file, floppy_unpacker unpack);
+
 }  // namespace dsk

@@ -85,13 +85,9 @@ std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* da
 std::shared_ptr<image_source> imagedisk_image(file_handle& file) {
     char magic[4];
     if (!file.read_at(0, magic, sizeof magic) || std::memcmp(magic, "IMD ", 4) != 0) return nullptr;
-    // A file holds its image's bytes at most, with a few bytes of headers
-    // for each sector: a longer one holds more than an image may.
-    auto bytes = whole_file(file, unpacked_limit + unpacked_limit / 8);
-    if (!bytes) return nullptr;
-    auto image = unpack_imagedisk(bytes->data(), bytes->size());
-    if (!image) return nullptr;
-    return memory_image(std::move(*image));
+    return unpacked_floppy(file, [](const std::uint8_t* data, std::size_t size, std::size_t limit) {
+        return unpack_imagedisk(data, size, limit);
+    });
 }
 
 }  // namespace dsk

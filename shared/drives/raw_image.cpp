@@ -61,4 +61,14 @@ std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size
     return bytes;
 }
 
+std::shared_ptr<image_source> unpacked_floppy(file_handle& file, floppy_unpacker unpack) {
+    // A file holds its image's bytes at most, with a few bytes of headers
+    // for each sector: a longer one holds more than an image may.
+    auto bytes = whole_file(file, unpacked_limit + unpacked_limit / 8);
+    if (!bytes) return nullptr;
+    auto image = unpack(bytes->data(), bytes->size(), unpacked_limit);
+    if (!image) return nullptr;
+    return memory_image(std::move(*image));
+}
+
 }  // namespace dsk

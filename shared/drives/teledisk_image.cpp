@@ -377,11 +377,9 @@ std::shared_ptr<image_source> teledisk_image(file_handle& file) {
     char magic[2];
     if (!file.read_at(0, magic, sizeof magic)) return nullptr;
     if (std::memcmp(magic, "TD", 2) != 0 && std::memcmp(magic, "td", 2) != 0) return nullptr;
-    auto bytes = whole_file(file, unpacked_limit + unpacked_limit / 8);
-    if (!bytes) return nullptr;
-    auto image = unpack_teledisk(bytes->data(), bytes->size());
-    if (!image) return nullptr;
-    return memory_image(std::move(*image));
+    return unpacked_floppy(file, [](const std::uint8_t* data, std::size_t size, std::size_t limit) {
+        return unpack_teledisk(data, size, limit);
+    });
 }
 
 }  // namespace dsk
