@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/line_blocks.h"
 #include "catalogue/line_reader.h"
 #include "catalogue/list_names.h"
 #include "list_check.h"
@@ -66,10 +67,24 @@ std::string describe(const list_check& check, const finding& f) {
 void check_list(file_handle file, std::string_view name, list_check& check) {
     line_reader list(std::move(file), name);
     list.keep_ctrl_z();
-    while (const list_line* line = list.next()) {
-        check.take(line->text);
+    auto take = [&](std::string_view line) {
+        check.take(line);
         for (const finding& f : check.findings()) report(name, f.line, describe(check, f));
+        return true;
+    };
+    // A block at a time while its lines hold no carriage return but those
+    // before their line feeds, then line by line.
+    for (;;) {
+        std::string_view block = list.whole_lines();
+        if (block.empty()) {
+            if (!list.more()) break;
+            continue;
+        }
+        std::size_t taken = take_plain_lines(block, take);
+        list.skip(taken);
+        if (taken < block.size()) break;
     }
+    while (const list_line* line = list.next()) take(line->text);
     if (list.read_failed()) fail("ERROR reading " + std::string(name));
     if (!list.close()) fail("ERROR closing " + std::string(name));
 }

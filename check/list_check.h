@@ -67,6 +67,7 @@ public:
     list_kind kind() const { return kind_; }
 
 private:
+    line_fault format_fault(std::string_view text) const;
     line_verdict place(std::string_view text);
 
     list_kind kind_;

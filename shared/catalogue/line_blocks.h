@@ -58,17 +58,24 @@ std::size_t take_plain_lines(std::string_view block, Take&& take) {
     };
     std::size_t i = 0;
 #if defined(__SSE2__)
+    // Thirty-two bytes a step.  A carriage return needs a line feed in the
+    // byte after it; one in the last byte of a step is looked at with the
+    // next step (or the bytes after the last step).
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; i + 17 <= n; i += 16) {
-        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
-        unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
-        unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
-        unsigned before_feed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-        if ((returns & ~before_feed) != 0) break;  // a carriage return that next() would drop
+    auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+    unsigned return_before = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
+        unsigned feeds = mask(_mm_cmpeq_epi8(x, lf)) | mask(_mm_cmpeq_epi8(y, lf)) << 16;
+        unsigned returns = mask(_mm_cmpeq_epi8(x, cr)) | mask(_mm_cmpeq_epi8(y, cr)) << 16;
+        if ((return_before & ~feeds) != 0) return start;  // the carriage return before this step
+        if ((returns & ~(feeds >> 1) & 0x7fffffffu) != 0) break;
         for (; feeds != 0; feeds &= feeds - 1)
             if (!line_to(i + static_cast<std::size_t>(__builtin_ctz(feeds)))) return start;
+        return_before = returns >> 31;
     }
+    if (return_before != 0 && (i >= n || b[i] != '\n')) return start;
 #endif
     for (; i < n; ++i) {
         if (b[i] == '\r' && (i + 1 >= n || b[i + 1] != '\n')) break;
