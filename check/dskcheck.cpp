@@ -90,7 +90,7 @@ void check_list(file_handle file, std::string_view name, list_check& check) {
 }
 
 std::string disk_text(int disk) {
-    char text[4];
+    char text[8];
     std::snprintf(text, sizeof text, "%03d", disk);
     return text;
 }
@@ -99,10 +99,15 @@ std::string disk_text(int disk) {
 
 int main(int argc, char** argv) {
     std::set_new_handler([] { fail("ERROR allocating memory."); });
+    if (auto status = standard_options(argc, argv, about)) return *status;
+    bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (auto status = standard_option(arg, about)) return *status;
-        if (arg.starts_with("-")) return unknown_option(about, arg);
+        if (!options_done && arg == "--") {
+            options_done = true;
+            continue;
+        }
+        if (!options_done && arg.size() > 1 && arg[0] == '-') return unknown_option(about, arg);
         return usage_error(about, "takes no arguments: '" + std::string(arg) + "'");
     }
 

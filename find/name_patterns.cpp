@@ -40,8 +40,11 @@ bool directory_matches(const name_pattern& pattern, std::string_view path) {
 std::optional<name_pattern> make_name_pattern(std::string_view text) {
     if (text.empty()) return std::nullopt;
     name_pattern out;
+    // A directory in the pattern, a drive, or "." or ".." (which name a
+    // directory, as in "DIR .."): the path starts from the root.
+    std::string_view last = text.substr(text.find_last_of("\\/") + 1);
     out.anchored = text.find_first_of("\\/") != std::string_view::npos ||
-                   (text.size() >= 2 && text[1] == ':');
+                   (text.size() >= 2 && text[1] == ':') || last == "." || last == "..";
     std::string path = text.size() >= 2 && text[1] == ':' ? std::string(text) : "A:" + std::string(text);
     auto parts = parse_dos_path(path);
     if (!parts) return std::nullopt;
