@@ -185,13 +185,13 @@ TEST(Dskfind, FindsExactlyWhatTheDriveLayersMatcherMatches) {
     const std::vector<std::string> names = {
         "COMMAND.com", "command.com", "COMMAND.COM", "COMMANDX.com", "C.c",     "CO",        "COMMAND",
         "ABCDEFGH.ijk", "ABCDEFGHIJ",  "ABCDEFGHI.cc", "A.B.C",  "A.",      "A..",       ".HIDDEN",
-        ".",           "..",          "A B.txt",     " LEAD.x", "",        "STAR*.com", "*.*",
+        ".",           "..",          "A B.txt",     " LEAD.x", "AB   CD", "",        "STAR*.com", "*.*",
         "\xe9T\xc9.doc", "TAB\tX.com", "ZZ.ZZZ",      "Z.ZZZZ", "COM.com", "comm.and",  "X.COMMAND",
         "README",      "READ.me",     "r.e",         "1.2",    "_~1.TXT", "#.#",       "c"};
     const std::vector<std::string> patterns = {
         "*.COM", "COMMAND.COM", "C*.*", "c?.*", "*", "*.*", "A?.*", "?.?", "*.C", "A.B", "A.", "READ*",
         "r*.e", "ABCDEFGHXX.IJK", "?B*.*", "\xc9*.*", "\xe9*.*", "Z*.Z??", "#*", "C", "*.?",
-        "COMMAND.COMMAND", "1*.*", "_*.TXT"};
+        "COMMAND.COMMAND", "1*.*", "_*.TXT", "??????D*.*"};
     std::vector<std::string> lines;
     int disk = 0;
     for (const std::string& name : names) {
