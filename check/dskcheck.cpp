@@ -31,11 +31,7 @@ const program_about about{
     "that one list holds and the other does not, a byte order mark, and a\n"
     "Ctrl-Z before the end.  Prints nothing when the catalogue is sound.\n"};
 
-[[noreturn]] void fail(std::string_view message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "dskcheck: %.*s\n", static_cast<int>(message.size()), message.data());
-    std::exit(status_error);
-}
+[[noreturn]] void fail(std::string_view message) { end_with_error(about, message, status_error); }
 
 long long reported = 0;
 

@@ -40,11 +40,7 @@ const program_about about{
     "  --disk=NNN     only the files of disk NNN\n"
     "  --format=csv   CSV with a header line (RFC 4180) instead of columns\n"};
 
-[[noreturn]] void fail(std::string_view message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "dskfind: %.*s\n", static_cast<int>(message.size()), message.data());
-    std::exit(status_error);
-}
+[[noreturn]] void fail(std::string_view message) { end_with_error(about, message, status_error); }
 
 struct request {
     std::vector<name_pattern> patterns;

@@ -1,6 +1,7 @@
 #include "platform/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,9 @@ namespace dsk {
 
 namespace {
 
-void put(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+void put(std::FILE* stream, std::string_view text) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+}
 
 // Ends an answer on standard output: 0, or 1 with a message when it could
 // not be written (a full disk, a closed pipe).
@@ -55,6 +58,13 @@ int usage_error(const program_about& about, std::string_view message) {
                  static_cast<int>(about.name.size()), about.name.data(), static_cast<int>(message.size()),
                  message.data(), static_cast<int>(about.name.size()), about.name.data());
     return 2;
+}
+
+void end_with_error(const program_about& about, std::string_view message, int status) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(about.name.size()), about.name.data(),
+                 static_cast<int>(message.size()), message.data());
+    std::exit(status);
 }
 
 int unknown_option(const program_about& about, std::string_view option) {

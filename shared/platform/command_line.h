@@ -34,4 +34,9 @@ std::optional<int> standard_option(std::string_view arg, const program_about& ab
 int unknown_option(const program_about& about, std::string_view option);
 int usage_error(const program_about& about, std::string_view message);
 
+// Says "NAME: MESSAGE" on the error stream and ends the program with the
+// status, for a program whose statuses are those of grep rather than
+// `fatal`'s 1.
+[[noreturn]] void end_with_error(const program_about& about, std::string_view message, int status);
+
 }  // namespace dsk
