@@ -109,5 +109,8 @@ for prog in dskdrop dskscan dsklist; do
 done
 echo "goals: ratios at most the goal; memory difference at most 64 KiB"
 
+# DSKFIND against grep, DSKCHECK against cat.
+"$here/find_check.sh" "$bin"
+
 # 200 floppies through one changer list, raw and as ImageDisk files.
 "$here/floppy_walk.sh" "$bin"

@@ -1,9 +1,8 @@
 #include "index_lines.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "catalogue/line_blocks.h"
 
 namespace dsk {
 
@@ -74,38 +73,15 @@ bool index_builder::continue_line(const char* number) {
 }
 
 bool index_builder::add_block(std::string_view block, std::size_t& taken) {
-    const char* b = block.data();
-    const std::size_t n = block.size();
-    std::size_t start = 0;  // of the next line
-    // One line, its line feed at `feed`.
-    auto line_to = [&](std::size_t feed) {
-        std::size_t stop = feed > start && b[feed - 1] == '\r' ? feed - 1 : feed;
-        const char* text = b + start;
-        std::size_t size = stop - start;
-        start = feed + 1;
-        if (size >= cut_size && have_group_) return same_key(text) ? add_number(text) : start_group_here(text);
-        return add_slowly(std::string_view(text, size));
-    };
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; i + 17 <= n; i += 16) {
-        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
-        unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)));
-        unsigned returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)));
-        unsigned before_feed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-        if ((returns & ~before_feed) != 0) break;  // a carriage return that next() would drop
-        for (; feeds != 0; feeds &= feeds - 1)
-            if (!line_to(i + static_cast<std::size_t>(__builtin_ctz(feeds)))) return false;
-    }
-#endif
-    for (; i < n; ++i) {
-        if (b[i] == '\r' && (i + 1 >= n || b[i + 1] != '\n')) break;
-        if (b[i] == '\n' && !line_to(i)) return false;
-    }
-    taken = start;
-    return true;
+    bool written = true;
+    taken = take_plain_lines(block, [&](std::string_view line) {
+        if (line.size() >= cut_size && have_group_)
+            written = same_key(line.data()) ? add_number(line.data()) : start_group_here(line.data());
+        else
+            written = add_slowly(line);
+        return written;
+    });
+    return written;
 }
 
 bool index_builder::finish() {

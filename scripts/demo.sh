@@ -2,7 +2,8 @@
 # The main job on the sample disks of examples/disks: DSKSCAN catalogues
 # three disks in one scripted dialogue (one identified by its IDENT.SYS and
 # confirmed, one by a typed number, one by IDENT.SYS again), then DSKLIST
-# shows the index and DSKHOLE the disk numbers still free.
+# shows the index, DSKFIND where some files are, and DSKHOLE the disk
+# numbers still free.
 #
 # Each program runs as a session: a reply is given only when the program
 # waits for it at its prompt, and it is shown there, after the prompt, as if
@@ -84,6 +85,9 @@ cat DSKFREE.DSK
 echo
 echo "== DSKLIST, to the console"
 session "$bin/dsklist" -- "CON:"
+echo
+echo "== DSKFIND 'COMMAND.COM' 'README.*'   (which disks hold them, and where)"
+"$bin/dskfind" 'COMMAND.COM' 'README.*'
 echo
 echo "== DSKHOLE, in rows"
 session "$bin/dskhole" -- x

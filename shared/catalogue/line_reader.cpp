@@ -111,7 +111,8 @@ void line_reader::refill() {
         return;
     }
     file_pos_ += static_cast<std::uint64_t>(got);
-    if (const void* z = std::memchr(buf_.get() + end_, ctrl_z, static_cast<std::size_t>(got))) {
+    const void* z = ctrl_z_ends_ ? std::memchr(buf_.get() + end_, ctrl_z, static_cast<std::size_t>(got)) : nullptr;
+    if (z) {
         got = static_cast<const char*>(z) - (buf_.get() + end_);
         at_end_ = true;
     }

@@ -85,6 +85,10 @@ public:
     // told to write them out before the buffer is reused.
     void feed(list_writer* writer) { sink_ = writer; }
 
+    // From here on a Ctrl-Z is a byte like any other and ends nothing, for a
+    // caller that looks at what stands past it (a check of the list).
+    void keep_ctrl_z() { ctrl_z_ends_ = false; }
+
     bool close() { return file_.close(); }
 
     // True when a read of the file failed.
@@ -109,6 +113,7 @@ private:
     bool cr_known_ = false;
     bool at_end_ = false;       // nothing more comes from the file
     bool read_failed_ = false;
+    bool ctrl_z_ends_ = true;   // a Ctrl-Z ends the list
     bool stray_cr_ = true;      // a carriage return may stand elsewhere than before a line feed
     std::unique_ptr<std::size_t[]> line_feeds_;  // where the line feeds of the buffer stand
     std::size_t feeds_room_ = 0;

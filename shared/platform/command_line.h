@@ -1,6 +1,8 @@
 // The options every program of the catalogue knows, as a Linux tool does:
-// --help and --version.  Any other argument that starts with "--" is an
-// unknown option; the remaining arguments are left to the program.
+// --help (-h) and --version (-V).  Any other argument that starts with
+// "--" is an unknown option; the remaining arguments are left to the
+// program.  A program with options of its own reads its arguments itself
+// and asks standard_option about each.
 #pragma once
 
 #include <optional>
@@ -14,6 +16,7 @@ struct program_about {
     std::string_view release;  // the version of the whole catalogue ("1.0.0")
     std::string_view usage;    // what follows the name in the usage line ("[DRIVE]")
     std::string_view summary;  // a few lines on what the program does, each ended by "\n"
+    std::string_view options = {};  // the help's lines for the program's own options
 };
 
 // Looks at every argument before a lone "--".  Gives the exit status when
@@ -21,5 +24,19 @@ struct program_about {
 // --version, 1 when that answer could not be written, 2 for an unknown
 // option.  Nothing when the program should run as usual.
 std::optional<int> standard_options(int argc, char** argv, const program_about& about);
+
+// The answer to one argument: the exit status after -h, --help, -V or
+// --version has been answered (as above); nothing for any other argument.
+std::optional<int> standard_option(std::string_view arg, const program_about& about);
+
+// Says on the error stream that the option is unknown, or what is wrong
+// with the arguments, with a pointer to --help; gives the status 2.
+int unknown_option(const program_about& about, std::string_view option);
+int usage_error(const program_about& about, std::string_view message);
+
+// Says "NAME: MESSAGE" on the error stream and ends the program with the
+// status, for a program whose statuses are those of grep rather than
+// `fatal`'s 1.
+[[noreturn]] void end_with_error(const program_about& about, std::string_view message, int status);
 
 }  // namespace dsk

@@ -1,4 +1,4 @@
-// --help, --version and unknown "--" options, on each of the four programs:
+// --help (-h), --version (-V) and unknown "--" options, on each program:
 // each answers at once, without its banner or dialogue and without touching
 // a list, as a Linux tool does.
 #include <gtest/gtest.h>
@@ -27,7 +27,8 @@ protected:
 
 TEST_P(StandardOptions, HelpShowsUsageAndEndsBeforeTheDialogue) {
     const std::string name = GetParam();
-    for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"a", "--help"}}) {
+    for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"a", "--help"},
+                             std::vector<std::string>{"-h"}}) {
         run_result r = run(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out.starts_with("Usage: " + name)) << r.out;
@@ -39,12 +40,14 @@ TEST_P(StandardOptions, HelpShowsUsageAndEndsBeforeTheDialogue) {
 
 TEST_P(StandardOptions, VersionIsOneLineWithTheName) {
     const std::string name = GetParam();
-    run_result r = run({"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.starts_with(name + " 1.")) << r.out;
-    EXPECT_TRUE(r.out.ends_with(")\n")) << r.out;
-    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
-    EXPECT_EQ(r.err, "");
+    for (const char* option : {"--version", "-V"}) {
+        run_result r = run({option});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_TRUE(r.out.starts_with(name + " 1.")) << r.out;
+        EXPECT_TRUE(r.out.ends_with(")\n")) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST_P(StandardOptions, UnknownOptionIsAnErrorWithStatus2) {
@@ -56,14 +59,21 @@ TEST_P(StandardOptions, UnknownOptionIsAnErrorWithStatus2) {
                          " --help' for more information.\n");
 }
 
-TEST_P(StandardOptions, AnArgumentAfterADoubleDashIsNoOption) {
+INSTANTIATE_TEST_SUITE_P(Programs, StandardOptions,
+                         testing::Values("dskscan", "dsklist", "dskdrop", "dskhole", "dskfind", "dskcheck"),
+                         [](const auto& info) { return info.param; });
+
+// The four programs of the dialogue: after "--", "--help" is an argument
+// like any other, and the run goes on to the banner.
+class DialogueOptions : public StandardOptions {};
+
+TEST_P(DialogueOptions, AnArgumentAfterADoubleDashIsNoOption) {
     run_result r = run({"--", "--help"}, "");  // end of input at the first prompt
     EXPECT_EQ(r.out.find("Usage:"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(" Ver 1."), std::string::npos) << "the banner, as in any run: " << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StandardOptions,
-                         testing::Values("dskscan", "dsklist", "dskdrop", "dskhole"),
+INSTANTIATE_TEST_SUITE_P(Programs, DialogueOptions, testing::Values("dskscan", "dsklist", "dskdrop", "dskhole"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

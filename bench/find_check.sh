@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Times DSKFIND and DSKCHECK on a sound catalogue of 1,000,000 master lines
+# and 1000 free lines: DSKFIND of one pattern against grep -c of a fixed
+# string over the same list (LC_ALL=C), both writing to a file; DSKCHECK
+# against cat of both lists onto new files.  Hyperfine medians, in one run.
+# Then the peak memory of each at 10,000 and at 1,000,000 lines.
+# Run by hand (make bench, or on its own); not a test.
+#   bench/find_check.sh BIN_DIR [RUNS]
+set -euo pipefail
+bin=$(cd "${1:-build/bin}" && pwd)
+runs=${2:-20}
+here=$(cd "$(dirname "$0")" && pwd)
+base=${BENCH_DIR:-$(dirname "$bin")}
+work=$(mktemp -d "$base/dskfindbench.XXXXXX")
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+export LC_ALL=C
+command -v hyperfine >/dev/null || { echo "bench: hyperfine is missing (make deps)" >&2; exit 1; }
+c++ -O2 -o "$work/measure" "$here/measure.cpp"
+
+# Sorted lists without repeated lines, CR LF line ends: a sound catalogue,
+# which DSKCHECK reads to its end without a report.
+make_list() {  # kind lines file
+    awk -v kind="$1" -v lines="$2" -f "$here/make_lists.awk" | sort -u |
+        awk '{ printf "%s\r\n", $0 }' > "$3"
+}
+for lines in 10000 1000000; do
+    mkdir -p "$work/$lines"
+    make_list master "$lines" "$work/$lines/DSKMAST.DSK"
+    make_list free 1000 "$work/$lines/DSKFREE.DSK"
+done
+
+cd "$work/1000000"
+"$bin/dskcheck" > /dev/null || { echo "bench: the generated catalogue is not sound" >&2; exit 1; }
+cat DSKMAST.DSK DSKFREE.DSK > /dev/null  # warm the cache
+# One pattern of a file that recurs on many disks; grep counts the same
+# name (the list holds it in catalogue case).
+pattern=COMMAN0.COM
+fixed=COMMAN0.com
+echo
+echo "DSKFIND and DSKCHECK: master list of $(wc -l < DSKMAST.DSK) lines, $(stat -c %s DSKMAST.DSK) bytes;" \
+     "'$pattern' matches $("$bin/dskfind" "$pattern" | wc -l) lines; hyperfine medians of $runs runs"
+hyperfine --style none --warmup 3 --runs "$runs" --prepare 'rm -f o1 o2' --export-csv ../times.csv \
+    -n grep "grep -c -F $fixed DSKMAST.DSK > o1" \
+    -n dskfind "$bin/dskfind $pattern > o1" \
+    -n dskfind_star "$bin/dskfind '*.COM' > o1" \
+    -n cat 'cat DSKMAST.DSK > o1; cat DSKFREE.DSK > o2' \
+    -n dskcheck "$bin/dskcheck > o1" > /dev/null
+median() { awk -F, -v n="$1" '$1 == n { print $4 }' ../times.csv; }
+printf '%-44s %9s %7s %6s\n' "" seconds ratio goal
+ratio() {  # name of program, name of reference, what, goal
+    local p c
+    p=$(median "$1")
+    c=$(median "$2")
+    printf '%-44s %9.4f %7.3f %6s\n' "$3" "$p" "$(awk -v a="$p" -v b="$c" 'BEGIN { print a / b }')" "$4"
+}
+printf '%-44s %9.4f\n' "grep -c -F $fixed" "$(median grep)"
+printf '%-44s %9.4f\n' "cat of both lists onto new files" "$(median cat)"
+ratio dskfind grep "DSKFIND $pattern / grep -c" 1.2
+ratio dskfind_star grep "DSKFIND '*.COM' / grep -c (for information)" ""
+ratio dskcheck cat "DSKCHECK / cat of both lists" 1.5
+
+peak() {  # command...
+    local most=0 m
+    for _ in 1 2 3; do
+        read -r _ m _ < <("$work/measure" /dev/null /dev/null "$@" || true)
+        [ "$m" -gt "$most" ] && most=$m
+    done
+    echo "$most"
+}
+echo
+printf '%-10s %14s %16s %10s\n' program "KiB at 10,000" "KiB at 1,000,000" difference
+for prog in dskfind dskcheck; do
+    declare -A kib=()
+    for lines in 10000 1000000; do
+        cd "$work/$lines"
+        case $prog in
+            dskfind) kib[$lines]=$(peak "$bin/dskfind" "$pattern") ;;
+            dskcheck) kib[$lines]=$(peak "$bin/dskcheck") ;;
+        esac
+    done
+    printf '%-10s %14s %16s %10s\n' "$prog" "${kib[10000]}" "${kib[1000000]}" "$((kib[1000000] - kib[10000]))"
+    unset kib
+done
+echo "goals: ratios at most the goal; memory difference at most 64 KiB"

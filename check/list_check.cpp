@@ -1,0 +1,104 @@
+#include "list_check.h"
+
+#include <cstring>
+
+#include "catalogue/catalogue_lines.h"
+
+namespace dsk {
+
+namespace {
+
+constexpr char ctrl_z = 26;
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// compare_lines for two lines in their list's format: the first 24 bytes
+// of a master line, and the first 8 of a free line, are there to compare
+// eight at a time, which settles the order of most neighbours.
+int compare_readable(std::string_view a, std::string_view b, std::size_t words) {
+    for (std::size_t i = 0; i < words; ++i) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + 8 * i, 8);
+        std::memcpy(&y, b.data() + 8 * i, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    return compare_whole_lines(a, b);
+}
+
+int disk_at(std::string_view line, std::size_t offset) {
+    return (line[offset] - '0') * 100 + (line[offset + 1] - '0') * 10 + (line[offset + 2] - '0');
+}
+
+}  // namespace
+
+checked_line list_check::take(std::string_view line) {
+    findings_.clear();
+    ++line_;
+    std::string_view text = line;
+    bool mark = false;
+    if (line_ == 1 && text.starts_with(byte_order_mark)) {
+        findings_.push_back({finding_kind::byte_order_mark, line_});
+        text.remove_prefix(byte_order_mark.size());
+        mark = true;
+    }
+    // The usual line: in its format, so without a Ctrl-Z (a control
+    // character is in no field), before any Ctrl-Z.
+    line_fault fault = format_fault(text);
+    if (fault == line_fault::none && ctrl_z_line_ == 0) return {place(text), text};
+    // The programs read a list up to its first Ctrl-Z.  Ctrl-Zs with
+    // nothing but line ends after them are the old end-of-file mark; more
+    // lines after one are lines that no program sees.
+    const bool after_ctrl_z = ctrl_z_line_ != 0;
+    std::string_view past_ctrl_z;
+    if (std::size_t z = text.find(ctrl_z); z != std::string_view::npos) {
+        past_ctrl_z = text.substr(z + 1);
+        text = text.substr(0, z);
+        if (!after_ctrl_z) ctrl_z_line_ = line_;
+        fault = format_fault(text);
+    }
+    bool more = (after_ctrl_z && !text.empty()) || past_ctrl_z.find_first_not_of(ctrl_z) != std::string_view::npos;
+    if (more && !ctrl_z_reported_) {
+        ctrl_z_reported_ = true;
+        findings_.push_back({finding_kind::ctrl_z, ctrl_z_line_});
+    }
+    if (text.empty() && (mark || ctrl_z_line_ != 0)) return {line_verdict::no_line, text};
+    if (fault != line_fault::none) {
+        findings_.push_back({finding_kind::not_in_format, line_, fault});
+        return {line_verdict::unreadable, text};
+    }
+    return {place(text), text};
+}
+
+line_fault list_check::format_fault(std::string_view text) const {
+    return kind_ == list_kind::master ? master_line_fault(text) : free_line_fault(text);
+}
+
+// Where a line in its list's format stands: in order, or not, or a repeat.
+line_verdict list_check::place(std::string_view text) {
+    const bool master = kind_ == list_kind::master;
+    const line_fault fault = line_fault::none;
+    const std::size_t offset = master ? master_number_offset : free_number_offset;
+    const auto disk = static_cast<std::size_t>(disk_at(text, offset));
+    if (!master && first_line_[disk] != 0) {
+        findings_.push_back({finding_kind::repeated, line_, fault, first_line_[disk], text.substr(offset, 3)});
+        return line_verdict::repeated;
+    }
+    // Each line is compared with the readable line before it.
+    line_verdict verdict = line_verdict::in_order;
+    if (previous_line_ != 0) {
+        int order = master ? compare_readable(previous_, text, 3) : compare_free_space(previous_, text);
+        if (master && order == 0) {
+            findings_.push_back({finding_kind::repeated, line_, fault, previous_line_});
+            return line_verdict::repeated;
+        }
+        if (order > 0) {
+            findings_.push_back({finding_kind::out_of_order, line_, fault, previous_line_});
+            verdict = line_verdict::out_of_order;
+        }
+    }
+    if (first_line_[disk] == 0) first_line_[disk] = line_;
+    previous_.assign(text);
+    previous_line_ = line_;
+    return verdict;
+}
+
+}  // namespace dsk

@@ -1,0 +1,83 @@
+// The check of one list, line by line, in one pass and constant memory:
+// a byte order mark before the first line, a Ctrl-Z before the end (after
+// which the programs read nothing), each line out of its format, out of
+// order, or repeated, and the line where each disk number first stands.
+//
+// Every line gets a verdict, so that a pass that mends the list can take
+// the same look at it: which lines to keep, which to sort into place,
+// which to drop as repeats, and which it cannot read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "line_faults.h"
+
+namespace dsk {
+
+enum class list_kind { master, free };
+
+enum class finding_kind {
+    byte_order_mark,  // before the first line
+    ctrl_z,           // a Ctrl-Z with more of the list after it
+    not_in_format,    // `fault` says which field
+    out_of_order,     // sorts before line `other`, the readable line before it
+    repeated,         // master: equal to line `other`; free: its disk number stands on line `other`
+};
+
+struct finding {
+    finding_kind kind;
+    std::uint64_t line;        // counted from 1
+    line_fault fault = line_fault::none;
+    std::uint64_t other = 0;
+    std::string_view disk = {};  // repeated free line: its disk number
+};
+
+enum class line_verdict {
+    in_order,      // a line of the list, where it belongs
+    out_of_order,  // a line of the list, in the wrong place
+    repeated,      // a repeat of a line (master) or of a disk (free) before it
+    unreadable,    // not in the list's format
+    no_line,       // nothing but a byte order mark or Ctrl-Zs: no line at all
+};
+
+struct checked_line {
+    line_verdict verdict;
+    // The line as the catalogue takes it: without a byte order mark before
+    // it, and cut at a Ctrl-Z.
+    std::string_view text;
+};
+
+class list_check {
+public:
+    explicit list_check(list_kind kind) : kind_(kind) {}
+
+    // Looks at the next line of the list, read with its Ctrl-Zs kept and
+    // without its line end.  What it finds is in findings() until the next
+    // call.
+    checked_line take(std::string_view line);
+    const std::vector<finding>& findings() const { return findings_; }
+
+    // The first readable line that holds the disk number (0-999), or 0.
+    std::uint64_t first_line_of(int disk) const { return first_line_[static_cast<std::size_t>(disk)]; }
+
+    list_kind kind() const { return kind_; }
+
+private:
+    line_fault format_fault(std::string_view text) const;
+    line_verdict place(std::string_view text);
+
+    list_kind kind_;
+    std::uint64_t line_ = 0;
+    std::vector<finding> findings_;
+    std::string previous_;                 // the last readable line
+    std::uint64_t previous_line_ = 0;
+    std::uint64_t ctrl_z_line_ = 0;        // the line of the first Ctrl-Z, or 0
+    bool ctrl_z_reported_ = false;
+    std::array<std::uint64_t, 1000> first_line_{};
+};
+
+}  // namespace dsk

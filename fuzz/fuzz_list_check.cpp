@@ -1,0 +1,32 @@
+// Any bytes as a master list and as a free list, line by line through the
+// check that DSKCHECK makes: it must neither crash nor read outside a line,
+// and every line it takes as readable must be one that the line format
+// takes.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "catalogue/line_blocks.h"
+#include "line_faults.h"
+#include "list_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string block(reinterpret_cast<const char*>(data), size);
+    if (block.empty() || block.back() != '\n') block += '\n';
+    for (auto kind : {dsk::list_kind::master, dsk::list_kind::free}) {
+        dsk::list_check check(kind);
+        dsk::take_plain_lines(block, [&](std::string_view line) {
+            // Each line in a buffer of its own, so that a read past its end is seen.
+            std::string own(line);
+            dsk::checked_line checked = check.take(own);
+            bool readable = checked.verdict == dsk::line_verdict::in_order ||
+                            checked.verdict == dsk::line_verdict::out_of_order ||
+                            checked.verdict == dsk::line_verdict::repeated;
+            auto fault = kind == dsk::list_kind::master ? dsk::master_line_fault(checked.text)
+                                                        : dsk::free_line_fault(checked.text);
+            if (readable && fault != dsk::line_fault::none) std::abort();
+            return true;
+        });
+    }
+    return 0;
+}

@@ -1,0 +1,153 @@
+// DSKCHECK as a user runs it: the lists in the current directory, the
+// report on standard output, status 0 for a sound catalogue, 1 for one
+// with faults, 2 when it cannot be read.  The lists are never changed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue_dir.h"
+#include "list_files.h"
+#include "scratch.h"
+#include "text_diff.h"
+
+using namespace dsktest;
+
+namespace {
+
+// A sound catalogue: disks 001 (labelled WORK) and 002.
+const std::string m1 = "AUTOEXEC.bat     128 001/";
+const std::string m2 = "COMMAND.com    25307 001/";
+const std::string m3 = "COMMAND.com    25307 002/dos";
+const std::string m4 = "README            64 002/util\\asm";
+const std::string f1 = "  100K 002 ";
+const std::string f2 = "  200K 001 WORK";
+
+// A master line from its fields, as DSKSCAN writes them.
+std::string mline(const char* name, const char* size, const char* disk, const std::string& path = "") {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-12s %7s %s/", name, size, disk);
+    return line + path;
+}
+
+std::string list(std::initializer_list<std::string> lines, const char* end = "\r\n") {
+    std::string out;
+    for (const auto& l : lines) out += l + end;
+    return out;
+}
+
+run_result check(const std::string& master, const std::string& free) {
+    catalogue_dir cat(master, free);
+    dir_snapshot before = snapshot(cat.lists());
+    run_result r = cat.run("dskcheck", "");
+    EXPECT_EQ(snapshot(cat.lists()), before) << "the lists changed";
+    return r;
+}
+
+TEST(Dskcheck, ASoundCatalogueGivesStatus0AndNoOutput) {
+    struct {
+        const char* what;
+        std::string master, free;
+    } cases[] = {
+        {"lists of CR LF lines", list({m1, m2, m3, m4}), list({f1, f2})},
+        {"both lists empty", "", ""},
+        {"bare line feeds", list({m1, m2, m3, m4}, "\n"), list({f1, f2}, "\n")},
+        {"last lines without line end", list({m1, m2, m3}) + m4, list({f1}) + f2},
+        {"a Ctrl-Z as the old end-of-file mark", list({m1, m2, m3, m4}) + "\x1a\x1a", list({f1, f2}) + "\x1a\r\n"},
+        {"sizes and free space in larger units, a long path, equal free space",
+         list({mline("BIG.dat", "9765K", "003"), mline("HUGE.img", "2048M", "003", std::string(200, 'x')),
+               mline("X.com", "1", "004"), mline("Y.com", "1", "005"), mline("ZERO", "0", "003", "a\\b_~1\\c")}),
+         list({"  100K 003 ", "  100K 004 ", "  100M 005 X-1#"})},
+    };
+    for (const auto& c : cases) {
+        run_result r = check(c.master, c.free);
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+    }
+}
+
+struct damage {
+    const char* what;
+    std::string master, free, report;
+};
+
+class DskcheckDamage : public testing::TestWithParam<damage> {};
+
+TEST_P(DskcheckDamage, EachFaultIsReportedByListAndLine) {
+    const damage& d = GetParam();
+    run_result r = check(d.master, d.free);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_SAME_TEXT(r.out, d.report);
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DskcheckDamage,
+    testing::Values(
+        damage{"garbage_line", list({m1, "garbage", m2, m3, m4}), list({f1, f2}),
+               "DSKMAST.DSK line 2: not a master line: shorter than 25 characters\n"},
+        damage{"short_line", list({m1, m2.substr(0, 24), m3, m4}), list({f1, f2}),
+               "DSKMAST.DSK line 2: not a master line: shorter than 25 characters\n"},
+        damage{"hello_in_the_free_list", list({m1, m2, m3, m4}), list({f1, "hello", f2}),
+               "DSKFREE.DSK line 2: not a free line: shorter than 11 characters\n"},
+        damage{"byte_order_mark", "\xEF\xBB\xBF" + list({m1, m2, m3, m4}), "\xEF\xBB\xBF" + list({f1, f2}),
+               "DSKMAST.DSK line 1: byte order mark before the first line\n"
+               "DSKFREE.DSK line 1: byte order mark before the first line\n"},
+        // The lines after the Ctrl-Z are still looked at: the last one is
+        // out of place.
+        damage{"ctrl_z_in_the_middle", list({m1, m2}) + "\x1a" + list({m3, m4, m1}), list({f1, f2}),
+               "DSKMAST.DSK line 3: Ctrl-Z before the end of the list: no program reads past it\n"
+               "DSKMAST.DSK line 5: out of order: sorts before line 4\n"},
+        damage{"ctrl_z_inside_a_line", list({m1, m2 + "\x1a" + "tail", m3, m4}), list({f1, f2}),
+               "DSKMAST.DSK line 2: Ctrl-Z before the end of the list: no program reads past it\n"},
+        damage{"out_of_order", list({m1, m3, m2, m4}), list({f1, f2}),
+               "DSKMAST.DSK line 3: out of order: sorts before line 2\n"},
+        damage{"repeated_line", list({m1, m2, m2, m2, m3, m4}), list({f1, f2}),
+               "DSKMAST.DSK line 3: repeats line 2\nDSKMAST.DSK line 4: repeats line 2\n"},
+        damage{"free_list_out_of_order", list({m1, m2, m3, m4}), list({f2, f1}),
+               "DSKFREE.DSK line 2: out of order: less free space than line 1\n"},
+        damage{"disk_twice_in_the_free_list", list({m1, m2, m3, m4}), list({f1, f2, "  300K 002 SPARE"}),
+               "DSKFREE.DSK line 3: disk 002 again, first on line 1\n"},
+        damage{"disk_in_one_list_only", list({m1, m2, m3, m4, mline("ZAP.com", "1", "003")}),
+               list({f1, f2, "  500K 009 "}),
+               "DSKMAST.DSK line 5: disk 003 has no line in DSKFREE.DSK\n"
+               "DSKFREE.DSK line 3: disk 009 has no line in DSKMAST.DSK\n"},
+        damage{"fields", list({"autoexec.bat     128 001/", "AUTOEXEC.BAT     128 001/", "COMMAND.com    025307 01/",
+                               "COMMAND.com   025307 001/", "COMMAND.com    25307 00x/", "COMMAND.com    25307 001-",
+                               "COMMAND.com    25307 001/DOS", "COMMAND.com    25307 001/dos\\", "COMMANDXY.com  25307 001/",
+                               "COMMAND.com    25307 001/a\\\\b", "COMMAND.com\t   25307 001/"}),
+               list({"  10xK 001 ", "  100K 001 work", "  100K0001 ", "  100K 0a1 ", " 0100K 001 ",
+                     "  100K 001 TOOLONGLABEL"}),
+               "DSKMAST.DSK line 1: not a master line: name field (offsets 0-11) holds no 8.3 name in catalogue case\n"
+               "DSKMAST.DSK line 2: not a master line: name field (offsets 0-11) holds no 8.3 name in catalogue case\n"
+               "DSKMAST.DSK line 3: not a master line: no blank at offset 12 or 20\n"
+               "DSKMAST.DSK line 4: not a master line: size field (offsets 13-19) holds no size\n"
+               "DSKMAST.DSK line 5: not a master line: no disk number at offsets 21-23\n"
+               "DSKMAST.DSK line 6: not a master line: no \"/\" at offset 24\n"
+               "DSKMAST.DSK line 7: not a master line: path field (from offset 25) holds no directory path in lower case\n"
+               "DSKMAST.DSK line 8: not a master line: path field (from offset 25) holds no directory path in lower case\n"
+               "DSKMAST.DSK line 9: not a master line: name field (offsets 0-11) holds no 8.3 name in catalogue case\n"
+               "DSKMAST.DSK line 10: not a master line: path field (from offset 25) holds no directory path in lower case\n"
+               "DSKMAST.DSK line 11: not a master line: name field (offsets 0-11) holds no 8.3 name in catalogue case\n"
+               "DSKFREE.DSK line 1: not a free line: free-space field (offsets 0-5) holds no amount and unit\n"
+               "DSKFREE.DSK line 2: not a free line: label (from offset 11) is no upper-case word of at most 9 characters\n"
+               "DSKFREE.DSK line 3: not a free line: no blank at offset 6 or 10\n"
+               "DSKFREE.DSK line 4: not a free line: no disk number at offsets 7-9\n"
+               "DSKFREE.DSK line 5: not a free line: free-space field (offsets 0-5) holds no amount and unit\n"
+               "DSKFREE.DSK line 6: not a free line: label (from offset 11) is no upper-case word of at most 9 characters\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Dskcheck, AListThatCannotBeOpenedEndsWithStatus2) {
+    for (const char* gone : {"DSKMAST.DSK", "DSKFREE.DSK"}) {
+        catalogue_dir cat(list({m1}), list({f2}));
+        std::remove(cat.file(gone).c_str());
+        run_result r = cat.run("dskcheck", "");
+        EXPECT_EQ(r.status, 2) << gone;
+        EXPECT_EQ(r.out, "") << gone;
+        EXPECT_EQ(r.err, std::string("dskcheck: Can't open ") + gone + "\n");
+    }
+}
+
+}  // namespace
