@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 
+#include "drives/floppy_containers.h"
 #include "drives/floppy_tracks.h"
 #include "drives/image_source.h"
 
@@ -373,13 +374,8 @@ std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* dat
     return tracks.take_image();
 }
 
-std::shared_ptr<image_source> teledisk_image(file_handle& file) {
-    char magic[2];
-    if (!file.read_at(0, magic, sizeof magic)) return nullptr;
-    if (std::memcmp(magic, "TD", 2) != 0 && std::memcmp(magic, "td", 2) != 0) return nullptr;
-    return unpacked_floppy(file, [](const std::uint8_t* data, std::size_t size, std::size_t limit) {
-        return unpack_teledisk(data, size, limit);
-    });
+bool is_teledisk(const std::uint8_t* head, std::size_t n, std::uint64_t) {
+    return n >= header_bytes && (std::memcmp(head, "TD", 2) == 0 || std::memcmp(head, "td", 2) == 0);
 }
 
 }  // namespace dsk

@@ -93,9 +93,10 @@ private:
 std::shared_ptr<volume> open_volume(const std::string& medium);
 
 class image_source;
-// The volume in an image's bytes, of whichever kind they hold; nothing when
-// they hold none that can be read.
-std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image);
+// The volume in an image's bytes, of whichever kind they hold (compressed
+// whole, too); nothing when they hold none that can be read.  `name` names
+// the image in a notice when its compressed bytes cannot be unpacked.
+std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, const std::string& name = {});
 
 // True when a regular file is an archive of disk images rather than an
 // image: a drive that names it is a disk changer over its images.

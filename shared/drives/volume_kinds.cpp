@@ -1,11 +1,13 @@
 // Which kind of volume a medium holds.  A directory is a host volume; a file
 // or device is told by its content: each image kind is tried in turn, and a
 // new kind of disk is one more line here and one file of its own.
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include "drives/archive_disks.h"
 #include "drives/fat_volume.h"
+#include "drives/floppy_containers.h"
 #include "drives/host_volume.h"
 #include "drives/image_source.h"
 #include "drives/iso9660_volume.h"
@@ -16,12 +18,58 @@ namespace dsk {
 
 namespace {
 
-// Where an image file's sectors come from: a floppy archive unpacked, or
-// the file as it stands.
-std::shared_ptr<image_source> image_sectors(file_handle file) {
-    if (auto sectors = imagedisk_image(file)) return sectors;
-    if (auto sectors = teledisk_image(file)) return sectors;
-    return raw_image(std::move(file));
+// The unpackers that give a raw image alone, for the containers that
+// record no sector as unreadable.
+template <auto unpack>
+std::optional<floppy_sectors> sectors_only(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+    auto bytes = unpack(data, size, limit);
+    if (!bytes) return std::nullopt;
+    return floppy_sectors{std::move(*bytes), false};
+}
+
+// The floppy containers, each told by its first bytes, in the order they
+// are tried.
+struct floppy_container {
+    container_probe claims;
+    container_unpacker unpack;
+};
+constexpr floppy_container floppy_containers[] = {
+    {is_imagedisk, sectors_only<unpack_imagedisk>},
+    {is_teledisk, sectors_only<unpack_teledisk>},
+};
+
+// The container whose format the image's first bytes are of, or null.
+const floppy_container* container_of(image_source& image) {
+    std::uint8_t head[container_head_bytes];
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), sizeof head));
+    if (!image.read(0, head, n)) return nullptr;
+    for (const floppy_container& c : floppy_containers)
+        if (c.claims(head, n, image.size())) return &c;
+    return nullptr;
+}
+
+// Where an image's sectors come from: a floppy container unpacked, or the
+// image as it stands (also when a container's bytes do not unpack: a raw
+// image may begin with a container's mark by chance).
+std::shared_ptr<image_source> image_sectors(std::shared_ptr<image_source> image) {
+    const floppy_container* container = container_of(*image);
+    if (!container) return image;
+    // A file holds its image's bytes at most, with a few bytes of headers
+    // for each sector: a longer one holds more than an image may.
+    auto bytes = whole_image(*image, unpacked_limit + unpacked_limit / 8);
+    if (!bytes) return image;
+    auto sectors = container->unpack(bytes->data(), bytes->size(), unpacked_limit);
+    if (!sectors) return image;
+    return memory_image(std::move(sectors->bytes), sectors->unreadable);
+}
+
+// The volume in an image's own bytes, uncompressed.
+std::shared_ptr<volume> open_sectors_volume(std::shared_ptr<image_source> image) {
+    image = image_sectors(std::move(image));
+    // A CD first: a hybrid CD image also carries a partition table with a
+    // FAT partition, and the user has a CD.
+    if (auto cd = open_iso9660_volume(image)) return cd;
+    return open_fat_volume(std::move(image));
 }
 
 // The disk that holds_archive found in a file it probed, handed to the
@@ -36,11 +84,12 @@ probed_disk last_probe;
 
 }  // namespace
 
-std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image) {
-    // A CD first: a hybrid CD image also carries a partition table with a
-    // FAT partition, and the user has a CD.
-    if (auto cd = open_iso9660_volume(image)) return cd;
-    return open_fat_volume(std::move(image));
+std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, const std::string& name) {
+    if (!image) return nullptr;
+    if (auto disk = open_sectors_volume(image)) return disk;
+    // Bytes compressed whole hold one image.
+    if (auto inner = unpack_whole(std::move(image), name)) return open_sectors_volume(std::move(inner));
+    return nullptr;
 }
 
 std::shared_ptr<volume> open_volume(const std::string& medium) {
@@ -52,11 +101,10 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     if (probe.disk && probe.path == medium && probe.status.unchanged_since(*status)) return probe.disk;
     auto file = open_read_only(medium);
     if (!file) return nullptr;
-    if (auto disk = open_image_volume(image_sectors(std::move(*file)))) return disk;
-    // A file compressed whole holds one image.
-    if (status->kind == file_kind::regular)
-        if (auto inner = unpack_whole(medium)) return open_image_volume(std::move(inner));
-    return nullptr;
+    auto image = raw_image(std::move(*file));
+    // A device is never compressed.
+    if (status->kind != file_kind::regular) return open_sectors_volume(std::move(image));
+    return open_image_volume(std::move(image), medium);
 }
 
 bool holds_archive(const std::string& path) {
@@ -76,7 +124,7 @@ bool holds_archive(const std::string& path) {
     // start for one (a CD's zero-filled first sectors read as an empty tar).
     bool archive = false;
     if (auto file = open_read_only(path)) {
-        auto disk = open_image_volume(image_sectors(std::move(*file)));
+        auto disk = open_sectors_volume(raw_image(std::move(*file)));
         archive = !disk && packed_kind_of(path) == packed_kind::archive;
         last_probe = {path, *status, std::move(disk)};
     }

@@ -1,0 +1,38 @@
+// Floppy containers: files that keep a floppy's sectors with headers of
+// their own (track records, sector IDs, compression).  Each format is one
+// file of its own, told by the file's first bytes and size, and unpacked
+// into the raw image of the disk: tracks in order of cylinder then head,
+// each track's sectors in ascending sector number.  volume_kinds.cpp holds
+// the table that tries them in turn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace dsk {
+
+// A container's disk as its raw image.
+struct floppy_sectors {
+    std::vector<std::uint8_t> bytes;
+    // True when the container records some sectors as unreadable (a data
+    // error, a missing data field); they read as it stores them.
+    bool unreadable = false;
+};
+
+// How many of a file's first bytes the probes look at, at most.
+inline constexpr std::size_t container_head_bytes = 1024;
+
+// Whether a file of `size` bytes whose first bytes are `head` (n of them:
+// container_head_bytes, or the whole file when shorter) is of the format.
+using container_probe = bool (*)(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+// The raw image that the whole file's bytes unpack to; nothing when they
+// are damaged or unpack to more than `limit` bytes.
+using container_unpacker = std::optional<floppy_sectors> (*)(const std::uint8_t* data, std::size_t size,
+                                                             std::size_t limit);
+
+bool is_imagedisk(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+bool is_teledisk(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+
+}  // namespace dsk
