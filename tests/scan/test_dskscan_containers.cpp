@@ -1,0 +1,93 @@
+// DSKSCAN on floppy containers and bare floppies that old collections
+// hold: each is made at test time from a raw FAT floppy (by dsktrans,
+// floptool, dmktools, or a maker of our own that floptool reads back), and
+// what DSKSCAN catalogues of it equals what mtools reads of the raw floppy.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalogue_dir.h"
+#include "fat_images.h"
+#include "scratch.h"
+
+using namespace dsktest;
+
+namespace {
+
+struct container_case {
+    const char* name;
+    // Makes the empty raw floppy in $F and sets I for mtools (as an
+    // image_kind's format does); the test tree is then put on it.
+    const char* format;
+    // Makes the drive's file $D from the finished raw floppy $F.
+    std::string convert;
+};
+
+// The raw floppies, as mkfs.fat and mformat make them.
+#define FLOPPY_360K "mkfs.fat -C $F 360 && I=$F"
+#define FLOPPY_720K "mkfs.fat -C $F 720 && I=$F"
+#define FLOPPY_1440K "mkfs.fat -C $F 1440 && I=$F"
+// 77 cylinders of 26 sectors of 128 bytes, one side (8-inch, single density).
+#define EIGHT_INCH_SD "truncate -s 256256 $F && mformat -i $F -T 2002 -h 1 -s 26 -S 0 -c 4 -L 6 -r 17 -m 0xfe :: && I=$F"
+// 77 cylinders of 2 x 8 sectors of 1024 bytes (PC-98 and 8-inch double density).
+#define PC98_1232K "truncate -s 1261568 $F && mformat -i $F -T 1232 -h 2 -s 8 -S 3 -c 1 -L 2 -r 6 -m 0xfe :: && I=$F"
+
+// The raw floppy with its BIOS parameter block (and what follows it in
+// the boot sector's first 62 bytes) zeroed, as MS-DOS 2.x left 8-inch disks.
+const char* without_parameter_block = "cp $F $D && dd if=/dev/zero of=$D bs=1 seek=11 count=51 conv=notrunc 2>/dev/null";
+
+const std::vector<container_case> container_cases = {
+    {"EightInchSingleSidedWithoutParameterBlock", EIGHT_INCH_SD, without_parameter_block},
+    {"EightInch1024ByteSectorsWithoutParameterBlock", PC98_1232K, without_parameter_block},
+};
+
+void PrintTo(const container_case& c, std::ostream* out) { *out << c.name; }
+
+std::string k_field(std::uint64_t bytes) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%5lluK", static_cast<unsigned long long>(bytes / 1024));
+    return buf;
+}
+
+class DskscanContainer : public testing::TestWithParam<container_case> {};
+
+TEST_P(DskscanContainer, CatalogueEqualsWhatMtoolsReadsOfTheRawFloppy) {
+    const container_case& c = GetParam();
+    catalogue_dir cat;
+    const std::string raw = cat.scratch("disk.img"), drive = cat.scratch("disk.drive");
+    const std::string target = make_test_image(image_kind{c.name, c.format}, raw);
+    ASSERT_FALSE(target.empty()) << c.format;
+    ASSERT_TRUE(mtools("F=" + raw + " D=" + drive + " && " + c.convert)) << c.convert;
+    mtools_view view = view_with_mtools(target);
+    ASSERT_FALSE(view.entries.empty());
+
+    run_result r = cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", drive}}, {"a"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\tDOS-2 Volume Label = DISK 042   \n"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(cat.master(), master_of(view));
+    EXPECT_EQ(cat.free(), k_field(view.free_bytes) + crlf(" 042 DISK\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, DskscanContainer, testing::ValuesIn(container_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A label whose bytes are control characters is no label: DSKSCAN says so
+// and takes the number from IDENT.SYS, and nothing raw reaches the console.
+TEST(DskscanLabel, ControlCharactersAreNoLabel) {
+    catalogue_dir cat;
+    const std::string image = cat.scratch("noise.img");
+    ASSERT_FALSE(make_test_image(image_kind{"noise", FLOPPY_360K}, image).empty());
+    // The label entry is the root's first (mlabel writes it first), at 2560.
+    ASSERT_TRUE(shell("printf '\\001\\002\\033[2J\\007\\010\\011\\012\\015' | dd of=" + image +
+                      " bs=1 seek=2560 conv=notrunc 2>/dev/null"));
+    run_result r = cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", image}}, {"a"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("No DOS-2 Volume Label found"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("First line of IDENT.SYS = ..Disk 042$x"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\033'), std::string::npos);
+    EXPECT_EQ(cat.free().substr(6), crlf(" 042 DISK\n"));
+}
+
+}  // namespace
