@@ -11,6 +11,7 @@
 #include "catalogue_dir.h"
 #include "fat_images.h"
 #include "scratch.h"
+#include "teledisk_pack.h"
 
 using namespace dsktest;
 
@@ -23,6 +24,9 @@ struct container_case {
     const char* format;
     // Makes the drive's file $D from the finished raw floppy $F.
     std::string convert;
+    // Then, where set, gives the drive's file from the bytes of $D (for
+    // the formats that a maker of the tests writes).
+    std::string (*rewrite)(const std::string& bytes) = nullptr;
 };
 
 // The raw floppies, as mkfs.fat and mformat make them.
@@ -38,9 +42,18 @@ struct container_case {
 // the boot sector's first 62 bytes) zeroed, as MS-DOS 2.x left 8-inch disks.
 const char* without_parameter_block = "cp $F $D && dd if=/dev/zero of=$D bs=1 seek=11 count=51 conv=notrunc 2>/dev/null";
 
+// dsktrans writes the raw floppy as FORMAT in $D.
+std::string dsktrans(const char* type, const char* format) {
+    return std::string("dsktrans -itype raw -otype ") + type + " -format " + format + " $F $D >/dev/null 2>&1";
+}
+
+std::string teledisk_lzw(const std::string& normal) { return pack_teledisk(normal, teledisk_method::lzw); }
+
 const std::vector<container_case> container_cases = {
     {"EightInchSingleSidedWithoutParameterBlock", EIGHT_INCH_SD, without_parameter_block},
     {"EightInch1024ByteSectorsWithoutParameterBlock", PC98_1232K, without_parameter_block},
+    {"TeleDisk1xLzw360K", FLOPPY_360K, dsktrans("tele", "ibm360"), teledisk_lzw},
+    {"TeleDisk1xLzw1440K", FLOPPY_1440K, dsktrans("tele", "ibm1440"), teledisk_lzw},
 };
 
 void PrintTo(const container_case& c, std::ostream* out) { *out << c.name; }
@@ -60,6 +73,11 @@ TEST_P(DskscanContainer, CatalogueEqualsWhatMtoolsReadsOfTheRawFloppy) {
     const std::string target = make_test_image(image_kind{c.name, c.format}, raw);
     ASSERT_FALSE(target.empty()) << c.format;
     ASSERT_TRUE(mtools("F=" + raw + " D=" + drive + " && " + c.convert)) << c.convert;
+    if (c.rewrite) {
+        const std::string rewritten = c.rewrite(read_file(drive));
+        ASSERT_FALSE(rewritten.empty());
+        write_file(drive, rewritten);
+    }
     mtools_view view = view_with_mtools(target);
     ASSERT_FALSE(view.entries.empty());
 
