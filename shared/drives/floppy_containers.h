@@ -35,4 +35,8 @@ using container_unpacker = std::optional<floppy_sectors> (*)(const std::uint8_t*
 bool is_imagedisk(const std::uint8_t* head, std::size_t n, std::uint64_t size);
 bool is_teledisk(const std::uint8_t* head, std::size_t n, std::uint64_t size);
 
+// CopyQM (it begins "CQ" 14h, its header summing to 0).
+bool is_copyqm(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+std::optional<floppy_sectors> unpack_copyqm(const std::uint8_t* data, std::size_t size, std::size_t limit);
+
 }  // namespace dsk

@@ -36,6 +36,7 @@ struct floppy_container {
 constexpr floppy_container floppy_containers[] = {
     {is_imagedisk, sectors_only<unpack_imagedisk>},
     {is_teledisk, sectors_only<unpack_teledisk>},
+    {is_copyqm, unpack_copyqm},
 };
 
 // The container whose format the image's first bytes are of, or null.

@@ -54,6 +54,9 @@ const std::vector<container_case> container_cases = {
     {"EightInch1024ByteSectorsWithoutParameterBlock", PC98_1232K, without_parameter_block},
     {"TeleDisk1xLzw360K", FLOPPY_360K, dsktrans("tele", "ibm360"), teledisk_lzw},
     {"TeleDisk1xLzw1440K", FLOPPY_1440K, dsktrans("tele", "ibm1440"), teledisk_lzw},
+    {"CopyQm360K", FLOPPY_360K, dsktrans("copyqm", "ibm360")},
+    {"CopyQm720K", FLOPPY_720K, dsktrans("copyqm", "ibm720")},
+    {"CopyQm1440K", FLOPPY_1440K, dsktrans("copyqm", "ibm1440")},
 };
 
 void PrintTo(const container_case& c, std::ostream* out) { *out << c.name; }
