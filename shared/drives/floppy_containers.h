@@ -38,5 +38,20 @@ bool is_teledisk(const std::uint8_t* head, std::size_t n, std::uint64_t size);
 // CopyQM (it begins "CQ" 14h, its header summing to 0).
 bool is_copyqm(const std::uint8_t* head, std::size_t n, std::uint64_t size);
 std::optional<floppy_sectors> unpack_copyqm(const std::uint8_t* data, std::size_t size, std::size_t limit);
+// Atari ST MSA (it begins 0E0Fh).
+bool is_msa(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+std::optional<floppy_sectors> unpack_msa(const std::uint8_t* data, std::size_t size, std::size_t limit);
+// Anex86 FDI (a header of words that agree with the file's size).
+bool is_fdi(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+std::optional<floppy_sectors> unpack_fdi(const std::uint8_t* data, std::size_t size, std::size_t limit);
+// DIM ("DIFC HEADER" at 0ABh).
+bool is_dim(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+std::optional<floppy_sectors> unpack_dim(const std::uint8_t* data, std::size_t size, std::size_t limit);
+// D88 and D77 (a header whose disk size and track offsets fit the file).
+bool is_d88(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+std::optional<floppy_sectors> unpack_d88(const std::uint8_t* data, std::size_t size, std::size_t limit);
+// T98-Next NFD ("T98FDDIMAGE.R0").
+bool is_nfd(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+std::optional<floppy_sectors> unpack_nfd(const std::uint8_t* data, std::size_t size, std::size_t limit);
 
 }  // namespace dsk

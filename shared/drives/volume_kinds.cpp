@@ -37,6 +37,11 @@ constexpr floppy_container floppy_containers[] = {
     {is_imagedisk, sectors_only<unpack_imagedisk>},
     {is_teledisk, sectors_only<unpack_teledisk>},
     {is_copyqm, unpack_copyqm},
+    {is_msa, unpack_msa},
+    {is_fdi, unpack_fdi},
+    {is_dim, unpack_dim},
+    {is_d88, unpack_d88},
+    {is_nfd, unpack_nfd},
 };
 
 // The container whose format the image's first bytes are of, or null.

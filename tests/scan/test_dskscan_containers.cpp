@@ -10,6 +10,7 @@
 
 #include "catalogue_dir.h"
 #include "fat_images.h"
+#include "floppy_makers.h"
 #include "scratch.h"
 #include "teledisk_pack.h"
 
@@ -27,11 +28,15 @@ struct container_case {
     // Then, where set, gives the drive's file from the bytes of $D (for
     // the formats that a maker of the tests writes).
     std::string (*rewrite)(const std::string& bytes) = nullptr;
+    // floptool's input and output formats that read the drive's file back
+    // to the raw floppy, where it can: the check of a maker of the tests.
+    const char* floptool_reads = nullptr;
 };
 
 // The raw floppies, as mkfs.fat and mformat make them.
 #define FLOPPY_360K "mkfs.fat -C $F 360 && I=$F"
 #define FLOPPY_720K "mkfs.fat -C $F 720 && I=$F"
+#define FLOPPY_1200K "mkfs.fat -C $F 1200 && I=$F"
 #define FLOPPY_1440K "mkfs.fat -C $F 1440 && I=$F"
 // 77 cylinders of 26 sectors of 128 bytes, one side (8-inch, single density).
 #define EIGHT_INCH_SD "truncate -s 256256 $F && mformat -i $F -T 2002 -h 1 -s 26 -S 0 -c 4 -L 6 -r 17 -m 0xfe :: && I=$F"
@@ -48,6 +53,9 @@ std::string dsktrans(const char* type, const char* format) {
 }
 
 std::string teledisk_lzw(const std::string& normal) { return pack_teledisk(normal, teledisk_method::lzw); }
+std::string dim_without_empty_tracks(const std::string& raw) { return make_dim(raw, true); }
+std::string dim_whole(const std::string& raw) { return make_dim(raw); }
+const char* copy = "cp $F $D";
 
 const std::vector<container_case> container_cases = {
     {"EightInchSingleSidedWithoutParameterBlock", EIGHT_INCH_SD, without_parameter_block},
@@ -57,6 +65,24 @@ const std::vector<container_case> container_cases = {
     {"CopyQm360K", FLOPPY_360K, dsktrans("copyqm", "ibm360")},
     {"CopyQm720K", FLOPPY_720K, dsktrans("copyqm", "ibm720")},
     {"CopyQm1440K", FLOPPY_1440K, dsktrans("copyqm", "ibm1440")},
+    // floptool reads MSA but writes no raw image of it with a PC layout.
+    {"Msa360K", FLOPPY_360K, copy, make_msa},
+    {"Msa720K", FLOPPY_720K, copy, make_msa},
+    {"Msa1440K", FLOPPY_1440K, copy, make_msa},
+    {"Fdi1200K", FLOPPY_1200K, copy, make_fdi, "pc98_fdi pc"},
+    {"Fdi1232K", PC98_1232K, copy, make_fdi, "pc98_fdi pc98"},
+    {"Dim1200K", FLOPPY_1200K, copy, dim_whole, "dim pc"},
+    {"Dim1232K", PC98_1232K, copy, dim_whole, "dim pc98"},
+    // floptool reads the tracks left out as formatted, not as zeros.  A
+    // file of zeros first puts empty tracks before the tree's directories.
+    {"Dim1440KEmptyTracksLeftOut",
+     FLOPPY_1440K " && head -c 400000 /dev/zero >$F.z && mcopy -i $F $F.z ::ZEROS.BIN", copy,
+     dim_without_empty_tracks},
+    {"D88_360K", FLOPPY_360K, copy, make_d88, "d88 pc"},
+    {"D88_720K", FLOPPY_720K, copy, make_d88, "d88 pc"},
+    {"D88_1232K", PC98_1232K, copy, make_d88, "d88 pc98"},
+    {"Nfd1200K", FLOPPY_1200K, copy, make_nfd, "nfd pc"},
+    {"Nfd1232K", PC98_1232K, copy, make_nfd, "nfd pc98"},
 };
 
 void PrintTo(const container_case& c, std::ostream* out) { *out << c.name; }
@@ -80,6 +106,11 @@ TEST_P(DskscanContainer, CatalogueEqualsWhatMtoolsReadsOfTheRawFloppy) {
         const std::string rewritten = c.rewrite(read_file(drive));
         ASSERT_FALSE(rewritten.empty());
         write_file(drive, rewritten);
+    }
+    if (c.floptool_reads) {
+        ASSERT_TRUE(shell(std::string("floptool flopconvert ") + c.floptool_reads + " " + drive + " " + drive +
+                          ".back >/dev/null 2>&1"));
+        ASSERT_EQ(read_file(drive + ".back"), read_file(raw)) << "floptool reads the file otherwise";
     }
     mtools_view view = view_with_mtools(target);
     ASSERT_FALSE(view.entries.empty());
