@@ -50,6 +50,9 @@ std::optional<floppy_sectors> unpack_dim(const std::uint8_t* data, std::size_t s
 // D88 and D77 (a header whose disk size and track offsets fit the file).
 bool is_d88(const std::uint8_t* head, std::size_t n, std::uint64_t size);
 std::optional<floppy_sectors> unpack_d88(const std::uint8_t* data, std::size_t size, std::size_t limit);
+// DMK (a header whose track count and length fit the file's size).
+bool is_dmk(const std::uint8_t* head, std::size_t n, std::uint64_t size);
+std::optional<floppy_sectors> unpack_dmk(const std::uint8_t* data, std::size_t size, std::size_t limit);
 // T98-Next NFD ("T98FDDIMAGE.R0").
 bool is_nfd(const std::uint8_t* head, std::size_t n, std::uint64_t size);
 std::optional<floppy_sectors> unpack_nfd(const std::uint8_t* data, std::size_t size, std::size_t limit);

@@ -42,6 +42,8 @@ constexpr floppy_container floppy_containers[] = {
     {is_dim, unpack_dim},
     {is_d88, unpack_d88},
     {is_nfd, unpack_nfd},
+    // Last: its header has no mark of its own.
+    {is_dmk, unpack_dmk},
 };
 
 // The container whose format the image's first bytes are of, or null.

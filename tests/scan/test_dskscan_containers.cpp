@@ -83,6 +83,7 @@ const std::vector<container_case> container_cases = {
     {"D88_1232K", PC98_1232K, copy, make_d88, "d88 pc98"},
     {"Nfd1200K", FLOPPY_1200K, copy, make_nfd, "nfd pc"},
     {"Nfd1232K", PC98_1232K, copy, make_nfd, "nfd pc98"},
+    {"Dmk720K", FLOPPY_720K, "dsk2dmk $F $D >/dev/null", nullptr, "dmk pc"},
 };
 
 void PrintTo(const container_case& c, std::ostream* out) { *out << c.name; }
