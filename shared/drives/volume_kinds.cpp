@@ -115,6 +115,38 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     return open_image_volume(std::move(image), medium);
 }
 
+namespace {
+
+// Whether an image's first bytes are a container's, a CD's or a FAT file
+// system's (the FAT reader looks at the boot sector and the partition
+// tables alone).
+bool tells_a_volume(std::shared_ptr<image_source> image) {
+    if (container_of(*image)) return true;
+    if (open_iso9660_volume(image)) return true;
+    return open_fat_volume(std::move(image)) != nullptr;
+}
+
+}  // namespace
+
+bool holds_volume(const std::string& medium) {
+    auto status = status_of(medium);
+    if (!status) return false;
+    if (status->kind == file_kind::directory) return true;
+    auto file = open_read_only(medium);
+    if (!file) return false;
+    if (tells_a_volume(raw_image(std::move(*file)))) return true;
+    if (status->kind != file_kind::regular) return false;
+    // A file compressed whole: the start of what it holds, first enough for
+    // a floppy or a CD, then enough for a hard disk's first partition.
+    for (std::size_t bytes : {std::size_t{64} << 10, std::size_t{2} << 20}) {
+        auto start = unpack_start(medium, bytes);
+        if (!start) return false;
+        if (tells_a_volume(start)) return true;
+        if (start->size() < bytes) return false;  // the whole content, told
+    }
+    return false;
+}
+
 bool holds_archive(const std::string& path) {
     // Asked at every look at a drive: the answer is kept while the file
     // stays as it was.

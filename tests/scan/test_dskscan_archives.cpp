@@ -165,3 +165,18 @@ TEST(DskscanArchiveDamage, CorruptEntryGivesANoticeAndTheNextDisk) {
 }
 
 }  // namespace
+
+// The banner tells a compressed image's kind from the start of what it
+// holds: a gzip file cut near its end still shows as an image there,
+// since the cut is never reached, and only reading the disk finds it.
+TEST(DskscanCompressed, BannerUnpacksOnlyTheStart) {
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    ASSERT_TRUE(shell("cd " + dir + " && gzip -c f2.img >whole.gz && head -c $(($(stat -c %s whole.gz) - 40)) whole.gz >cut.gz"));
+    run_result r = cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", dir + "/cut.gz"}}, {"a"}));
+    const std::string shown = r.out + r.err;
+    EXPECT_NE(shown.find("Drives: A: image " + dir + "/cut.gz"), std::string::npos) << shown;
+    EXPECT_NE(r.err.find("Compressed image " + dir + "/cut.gz cannot be read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Invalid drive chosen."), std::string::npos);
+}
