@@ -57,8 +57,7 @@ const floppy_container* container_of(image_source& image) {
 }
 
 // Where an image's sectors come from: a floppy container unpacked, or the
-// image as it stands (also when a container's bytes do not unpack: a raw
-// image may begin with a container's mark by chance).
+// image as it stands (also when a container's bytes do not unpack).
 std::shared_ptr<image_source> image_sectors(std::shared_ptr<image_source> image) {
     const floppy_container* container = container_of(*image);
     if (!container) return image;
@@ -71,13 +70,23 @@ std::shared_ptr<image_source> image_sectors(std::shared_ptr<image_source> image)
     return memory_image(std::move(sectors->bytes), sectors->unreadable);
 }
 
-// The volume in an image's own bytes, uncompressed.
-std::shared_ptr<volume> open_sectors_volume(std::shared_ptr<image_source> image) {
-    image = image_sectors(std::move(image));
+// The volume in sectors as they stand.
+std::shared_ptr<volume> open_raw_volume(std::shared_ptr<image_source> image) {
     // A CD first: a hybrid CD image also carries a partition table with a
     // FAT partition, and the user has a CD.
     if (auto cd = open_iso9660_volume(image)) return cd;
     return open_fat_volume(std::move(image));
+}
+
+// The volume in an image's own bytes, uncompressed: in the sectors of the
+// floppy container they are, or (where they are none, or the container's
+// disk holds no volume: a raw image may begin like a container's header)
+// in the bytes as they stand.
+std::shared_ptr<volume> open_sectors_volume(std::shared_ptr<image_source> image) {
+    auto sectors = image_sectors(image);
+    if (sectors != image)
+        if (auto disk = open_raw_volume(std::move(sectors))) return disk;
+    return open_raw_volume(std::move(image));
 }
 
 // The disk that holds_archive found in a file it probed, handed to the
