@@ -114,3 +114,6 @@ echo "goals: ratios at most the goal; memory difference at most 64 KiB"
 
 # 200 floppies through one changer list, raw and as ImageDisk files.
 "$here/floppy_walk.sh" "$bin"
+
+# The same floppies as ImageDisk files inside one zip, against an .m3u.
+"$here/floppy_archive.sh" "$bin"

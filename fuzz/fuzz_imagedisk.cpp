@@ -1,15 +1,8 @@
-// Feeds arbitrary bytes to the ImageDisk reader: unpacked on their own,
-// then read as the image in drive A, so that what the reader gives is also
-// read as a FAT disk.
-#include <cstdint>
-
+// Feeds arbitrary bytes to the ImageDisk reader.
+#include "container_target.h"
 #include "drives/image_source.h"
-#include "image_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A smaller bound than the product's keeps each run quick; the bound is
-    // checked by the same code whatever its figure.
-    if (!dsk::unpack_imagedisk(data, size, 1u << 20)) return 0;
-    if (size < 2048) fuzz::read_as_drive(data, size);
-    return 0;
+    return fuzz::unpack_and_read([](const std::uint8_t* d, std::size_t n, std::size_t limit) { return dsk::unpack_imagedisk(d, n, limit); },
+                                 data, size);
 }

@@ -22,9 +22,10 @@ constexpr std::size_t header_limit = 1000000;
 // Entries read past when an archive is opened again after damage.
 constexpr std::size_t reopen_limit = 10000;
 
-// The archive file as libarchive's callbacks read it.
+// The archive's bytes (a file, or an image taken out of another archive)
+// as libarchive's callbacks read them.
 struct file_reader {
-    file_handle file;
+    std::shared_ptr<image_source> source;
     std::uint64_t size = 0;
     std::uint64_t at = 0;
     std::vector<char> block = std::vector<char>(64 * 1024);
@@ -35,7 +36,7 @@ la_ssize_t read_block(struct archive*, void* data, const void** buffer) {
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(f.block.size(), f.size - f.at));
     *buffer = f.block.data();
     if (n == 0) return 0;
-    if (!f.file.read_at(f.at, f.block.data(), n)) return -1;
+    if (!f.source->read(f.at, f.block.data(), n)) return -1;
     f.at += n;
     return static_cast<la_ssize_t>(n);
 }
@@ -72,39 +73,58 @@ void enable_filters(struct archive* a) {
     archive_read_support_filter_zstd(a);
 }
 
-// libarchive open over the file, with archive formats or (`whole`) the one
-// raw entry of a compressed file; nothing when it cannot be opened.
+// libarchive open over the bytes, with archive formats or (`whole`) the
+// one raw entry of a compressed file; nothing when it cannot be opened.
+// A zip is read from its start, entry by entry, so that one cut short
+// still gives the entries before the cut; a zip with a program before it
+// (a self-extracting archive) is found by its central directory instead.
 struct opened_archive {
     std::unique_ptr<file_reader> file;
     archive_ptr a;
 };
-std::optional<opened_archive> open_archive(const std::string& path, bool whole) {
-    auto handle = open_read_only(path);
-    if (!handle) return std::nullopt;
+enum class archive_formats { archives, zip_by_directory, compressed };
+std::optional<opened_archive> open_archive(std::shared_ptr<image_source> source, archive_formats formats) {
     opened_archive o;
     o.file = std::make_unique<file_reader>();
-    o.file->size = handle->length();
-    o.file->file = std::move(*handle);
+    o.file->size = source->size();
+    o.file->source = std::move(source);
     o.a.reset(archive_read_new());
     if (!o.a) return std::nullopt;
     struct archive* a = o.a.get();
     enable_filters(a);
-    if (whole) {
-        archive_read_support_format_raw(a);
-    } else {
-        archive_read_support_format_zip_streamable(a);
-        archive_read_support_format_7zip(a);
-        archive_read_support_format_tar(a);
-        archive_read_support_format_rar(a);
-        archive_read_support_format_rar5(a);
-        archive_read_support_format_cab(a);
+    switch (formats) {
+        case archive_formats::compressed: archive_read_support_format_raw(a); break;
+        case archive_formats::zip_by_directory: archive_read_support_format_zip_seekable(a); break;
+        case archive_formats::archives:
+            archive_read_support_format_zip_streamable(a);
+            archive_read_support_format_7zip(a);
+            archive_read_support_format_tar(a);
+            archive_read_support_format_rar(a);
+            archive_read_support_format_rar5(a);
+            archive_read_support_format_cab(a);
+            break;
     }
     archive_read_set_callback_data(a, o.file.get());
     archive_read_set_read_callback(a, read_block);
     archive_read_set_skip_callback(a, skip_bytes);
     archive_read_set_seek_callback(a, seek_to);
-    if (archive_read_open1(a) != ARCHIVE_OK) return std::nullopt;
+    if (archive_read_open1(a) != ARCHIVE_OK) {
+        if (formats != archive_formats::archives) return std::nullopt;
+        return open_archive(std::move(o.file->source), archive_formats::zip_by_directory);
+    }
     return o;
+}
+
+std::shared_ptr<image_source> file_source(const std::string& path) {
+    auto handle = open_read_only(path);
+    if (!handle) return nullptr;
+    return raw_image(std::move(*handle));
+}
+
+std::optional<opened_archive> open_archive(const std::string& path, bool whole) {
+    auto source = file_source(path);
+    if (!source) return std::nullopt;
+    return open_archive(std::move(source), whole ? archive_formats::compressed : archive_formats::archives);
 }
 
 // The data of the entry just read as an image; nothing (and `problem`
@@ -164,17 +184,50 @@ packed_kind packed_kind_of(const std::string& path) {
     return packed_kind::none;
 }
 
-std::shared_ptr<image_source> unpack_whole(const std::string& path) {
-    auto o = open_archive(path, true);
-    if (!o) return nullptr;
-    struct archive_entry* entry = nullptr;
+namespace {
+
+// The compressed file's one entry, opened; nothing when the bytes are not
+// compressed.
+std::optional<opened_archive> open_compressed(std::shared_ptr<image_source> packed, struct archive_entry*& entry) {
+    auto o = open_archive(std::move(packed), archive_formats::compressed);
+    if (!o) return std::nullopt;
     int r = archive_read_next_header(o->a.get(), &entry);
-    if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || archive_filter_count(o->a.get()) <= 1) return nullptr;
+    if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || archive_filter_count(o->a.get()) <= 1) return std::nullopt;
+    return o;
+}
+
+}  // namespace
+
+std::shared_ptr<image_source> unpack_whole(std::shared_ptr<image_source> packed, const std::string& name) {
+    struct archive_entry* entry = nullptr;
+    auto o = open_compressed(std::move(packed), entry);
+    if (!o) return nullptr;
     std::string problem;
     bool fatal = false;
     auto image = entry_data(o->a.get(), entry, problem, fatal);
-    if (!image) notice("Compressed image " + path + " cannot be read: " + problem + ".");
+    if (!image && !name.empty()) notice("Compressed image " + name + " cannot be read: " + problem + ".");
     return image;
+}
+
+std::shared_ptr<image_source> unpack_whole(const std::string& path) {
+    auto source = file_source(path);
+    return source ? unpack_whole(std::move(source), path) : nullptr;
+}
+
+std::shared_ptr<image_source> unpack_start(const std::string& path, std::size_t bytes) {
+    auto source = file_source(path);
+    struct archive_entry* entry = nullptr;
+    auto o = source ? open_compressed(std::move(source), entry) : std::nullopt;
+    if (!o) return nullptr;
+    unpacked_image image(0);
+    static thread_local std::vector<char> buf(64 * 1024);
+    for (std::size_t got = 0; got < bytes;) {
+        la_ssize_t n = archive_read_data(o->a.get(), buf.data(), std::min(buf.size(), bytes - got));
+        if (n <= 0) break;
+        if (!image.append(buf.data(), static_cast<std::size_t>(n))) return nullptr;
+        got += static_cast<std::size_t>(n);
+    }
+    return image.finish();
 }
 
 struct archive_entries_reader {
@@ -201,7 +254,7 @@ namespace {
 
 // Opens the archive anew and reads past its first `headers` entries.
 bool reopen_after(archive_entries_reader& r, std::size_t headers) {
-    auto o = open_archive(r.path, false);
+    auto o = open_archive(r.o.file->source, archive_formats::archives);
     if (!o) return false;
     for (std::size_t i = 0; i < headers; ++i) {
         struct archive_entry* entry = nullptr;

@@ -22,8 +22,15 @@ enum class packed_kind { none, archive, compressed };
 packed_kind packed_kind_of(const std::string& path);
 
 // The content of a file compressed whole; nothing when it is none, or when
-// its content cannot be read whole.
+// its content cannot be read whole (with a notice that names it).
 std::shared_ptr<image_source> unpack_whole(const std::string& path);
+// The same for bytes compressed whole that are no file of their own (an
+// entry of an archive), named `name` in the notice; no notice without one.
+std::shared_ptr<image_source> unpack_whole(std::shared_ptr<image_source> packed, const std::string& name);
+// The first `bytes` bytes (or fewer, where the content is shorter or
+// damaged) of the content of a file compressed whole: enough to tell what
+// it holds without unpacking it all.  Nothing when it is none.
+std::shared_ptr<image_source> unpack_start(const std::string& path, std::size_t bytes);
 
 // The entries of an archive, read once from the start.
 class archive_entries {

@@ -96,7 +96,7 @@ changer_disk changer_current_disk(char letter, const std::string& list_path) {
         while (!p.archive_disk && p.archive) {
             auto image = p.archive->next(name);
             if (!image) break;
-            p.archive_disk = open_image_volume(std::move(image));
+            p.archive_disk = open_image_volume(std::move(image), path + ": " + name);
         }
         if (p.archive_disk) return {path, p.archive_disk};
         // Every disk of this archive has been taken out.

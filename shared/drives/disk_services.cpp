@@ -220,7 +220,7 @@ std::string describe_drives() {
         std::string what = "not found:";
         switch (kind_of_place(place)) {
             case place_kind::directory: what = "directory"; break;
-            case place_kind::image: what = open_volume(place) ? "image" : why_unreadable(place) + ":"; break;
+            case place_kind::image: what = holds_volume(place) ? "image" : why_unreadable(place) + ":"; break;
             case place_kind::changer: what = "disk changer"; break;
             case place_kind::none: break;
         }

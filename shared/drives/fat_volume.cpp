@@ -201,30 +201,39 @@ std::shared_ptr<fat_volume> fat_volume::open(std::shared_ptr<image_source> image
 
 namespace {
 
-// The BIOS parameter block of an MS-DOS 1.x floppy, from the media byte
-// that begins its first FAT: its standard layout, 40 cylinders of 512-byte
-// sectors.  False for any other byte.
-bool standard_floppy_layout(std::uint8_t media, std::uint8_t (&b)[512]) {
-    struct layout {
-        std::uint8_t media, sectors_per_track, sides;
-    };
-    static constexpr layout layouts[] = {{0xFE, 8, 1}, {0xFC, 9, 1}, {0xFF, 8, 2}, {0xFD, 9, 2}};
-    for (const layout& l : layouts) {
-        if (l.media != media) continue;
-        std::memset(b, 0, sizeof b);
-        const std::uint32_t total = 40u * l.sectors_per_track * l.sides;
-        const std::uint32_t root_entries = l.sides == 1 ? 64 : 112;
-        b[11] = 0x00, b[12] = 0x02;                    // 512 bytes a sector
-        b[13] = l.sides;                               // sectors a cluster
-        b[14] = 1;                                     // reserved sectors
-        b[16] = 2;                                     // FATs
-        b[17] = static_cast<std::uint8_t>(root_entries);
-        b[19] = static_cast<std::uint8_t>(total & 0xFF), b[20] = static_cast<std::uint8_t>(total >> 8);
-        b[21] = media;
-        b[22] = l.sectors_per_track == 8 ? 1 : 2;      // sectors a FAT
-        return true;
-    }
-    return false;
+// The standard layouts of the floppies that carry no BIOS parameter block,
+// told by the media byte that begins the first FAT (in the second sector):
+// MS-DOS 1.x's 5.25-inch disks of 40 cylinders of 512-byte sectors, of any
+// image size, and the 8-inch disks of 77 cylinders, by their exact size.
+struct standard_layout {
+    std::uint8_t media;
+    std::uint16_t sector_bytes;
+    std::uint8_t sides, sectors_per_track, cluster_sectors, fat_sectors, root_entries;
+    std::uint8_t cylinders;
+    std::uint64_t image_bytes;  // 0: any
+};
+constexpr standard_layout standard_layouts[] = {
+    {0xFE, 128, 1, 26, 4, 6, 68, 77, 77 * 26 * 128},
+    {0xFD, 128, 2, 26, 4, 6, 68, 77, 77 * 2 * 26 * 128},
+    {0xFE, 1024, 2, 8, 1, 2, 192, 77, 77 * 2 * 8 * 1024},
+    {0xFE, 512, 1, 8, 1, 1, 64, 40, 0},
+    {0xFC, 512, 1, 9, 1, 2, 64, 40, 0},
+    {0xFF, 512, 2, 8, 2, 1, 112, 40, 0},
+    {0xFD, 512, 2, 9, 2, 2, 112, 40, 0},
+};
+
+// The BIOS parameter block of a standard layout.
+void write_layout(const standard_layout& l, std::uint8_t (&b)[512]) {
+    std::memset(b, 0, sizeof b);
+    const std::uint32_t total = std::uint32_t{l.cylinders} * l.sectors_per_track * l.sides;
+    b[11] = static_cast<std::uint8_t>(l.sector_bytes & 0xFF), b[12] = static_cast<std::uint8_t>(l.sector_bytes >> 8);
+    b[13] = l.cluster_sectors;
+    b[14] = 1;  // reserved sectors
+    b[16] = 2;  // FATs
+    b[17] = l.root_entries;
+    b[19] = static_cast<std::uint8_t>(total & 0xFF), b[20] = static_cast<std::uint8_t>(total >> 8);
+    b[21] = l.media;
+    b[22] = l.fat_sectors;
 }
 
 }  // namespace
@@ -239,14 +248,17 @@ bool fat_volume::mount(std::uint64_t first_byte, std::uint64_t length, bool medi
     parent_of_.clear();
 
     std::uint8_t b[512];
-    if (!read_bytes(0, b, sizeof b)) return false;
-    if (media_byte_layout) {
+    if (!media_byte_layout) return read_bytes(0, b, sizeof b) && take_layout(b, first_byte);
+    for (const standard_layout& l : standard_layouts) {
+        if (l.image_bytes != 0 && l.image_bytes != end_ - start_) continue;
         // The first FAT begins with the media byte and two bytes FFh.
         std::uint8_t fat[3];
-        if (!read_bytes(512, fat, sizeof fat) || fat[1] != 0xFF || fat[2] != 0xFF) return false;
-        if (!standard_floppy_layout(fat[0], b)) return false;
+        if (!read_bytes(l.sector_bytes, fat, sizeof fat) || fat[0] != l.media || fat[1] != 0xFF || fat[2] != 0xFF)
+            continue;
+        write_layout(l, b);
+        return take_layout(b, first_byte);
     }
-    return take_layout(b, first_byte);
+    return false;
 }
 
 bool fat_volume::take_layout(const std::uint8_t* b, std::uint64_t first_byte) {
@@ -485,6 +497,11 @@ std::optional<std::string> fat_volume::label() {
         if (!(e[11] & attr_volume_label)) continue;
         std::string label(reinterpret_cast<const char*>(e), 11);
         if (label[0] == '\x05') label[0] = '\xE5';  // as in names: a label that begins with E5h
+        // A label that holds control characters (before the NUL bytes that
+        // may pad it) is damage or noise, not a name to print: no label.
+        const std::string text = label.substr(0, label.find('\0'));
+        if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            return std::nullopt;
         return label;
     }
     return std::nullopt;

@@ -24,6 +24,9 @@ public:
     virtual bool read(std::uint64_t offset, void* buf, std::size_t n) = 0;
     // True when a read inside the image failed (an I/O error).
     virtual bool failed() const { return false; }
+    // True when the file the image came from records some of its sectors
+    // as unreadable (they read as it stores them).
+    virtual bool unreadable_sectors() const { return false; }
 };
 
 // A raw image file or block device, its bytes as they stand.
@@ -54,18 +57,13 @@ private:
 };
 
 // An image unpacked into memory: its sectors in order, as a raw image of
-// the same disk holds them.
-std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes);
+// the same disk holds them; `unreadable` when its file recorded some
+// sectors as unreadable.
+std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes, bool unreadable = false);
 
-// The floppy archive formats, unpacked whole when the file is opened;
-// nothing when the file is not of that format or is damaged.  No archive
-// of a floppy unpacks to more than unpacked_limit bytes; one that claims
-// more is refused.
+// No floppy container unpacks to more than unpacked_limit bytes; one that
+// claims more is refused.
 inline constexpr std::size_t unpacked_limit = 64u << 20;
-// An ImageDisk file (it begins "IMD ").
-std::shared_ptr<image_source> imagedisk_image(file_handle& file);
-// A TeleDisk file (it begins "TD", or "td" for advanced compression).
-std::shared_ptr<image_source> teledisk_image(file_handle& file);
 
 // The raw image that the bytes of such a file unpack to; nothing when they
 // are no such file, are damaged, or unpack to more than `limit` bytes.
@@ -74,14 +72,8 @@ std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* da
 std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size,
                                                          std::size_t limit = unpacked_limit);
 
-// The whole of a file that is at most `limit` bytes long; nothing when it
-// is longer or cannot be read.
-std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size_t limit);
-
-// A floppy archive file read whole and unpacked into memory by `unpack`;
-// nothing when it is too long, cannot be read, or does not unpack.
-using floppy_unpacker = std::optional<std::vector<std::uint8_t>> (*)(const std::uint8_t* data, std::size_t size,
-                                                                     std::size_t limit);
-std::shared_ptr<image_source> unpacked_floppy(file_handle& file, floppy_unpacker unpack);
+// All the bytes of an image that is at most `limit` bytes long; nothing
+// when it is longer or cannot be read.
+std::optional<std::vector<std::uint8_t>> whole_image(image_source& image, std::size_t limit);
 
 }  // namespace dsk

@@ -6,6 +6,7 @@
 // sector's bytes, an even type one byte that fills the sector.
 #include <cstring>
 
+#include "drives/floppy_containers.h"
 #include "drives/floppy_tracks.h"
 #include "drives/image_source.h"
 
@@ -82,12 +83,8 @@ std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* da
     return tracks.take_image();
 }
 
-std::shared_ptr<image_source> imagedisk_image(file_handle& file) {
-    char magic[4];
-    if (!file.read_at(0, magic, sizeof magic) || std::memcmp(magic, "IMD ", 4) != 0) return nullptr;
-    return unpacked_floppy(file, [](const std::uint8_t* data, std::size_t size, std::size_t limit) {
-        return unpack_imagedisk(data, size, limit);
-    });
+bool is_imagedisk(const std::uint8_t* head, std::size_t n, std::uint64_t) {
+    return n >= 4 && std::memcmp(head, "IMD ", 4) == 0;
 }
 
 }  // namespace dsk

@@ -29,7 +29,8 @@ private:
 
 class memory_image_source : public image_source {
 public:
-    explicit memory_image_source(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    memory_image_source(std::vector<std::uint8_t> bytes, bool unreadable)
+        : bytes_(std::move(bytes)), unreadable_(unreadable) {}
 
     std::uint64_t size() const override { return bytes_.size(); }
 
@@ -39,8 +40,11 @@ public:
         return true;
     }
 
+    bool unreadable_sectors() const override { return unreadable_; }
+
 private:
     std::vector<std::uint8_t> bytes_;
+    bool unreadable_;
 };
 
 }  // namespace
@@ -49,26 +53,16 @@ std::shared_ptr<image_source> raw_image(file_handle file) {
     return std::make_shared<raw_image_source>(std::move(file));
 }
 
-std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes) {
-    return std::make_shared<memory_image_source>(std::move(bytes));
+std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes, bool unreadable) {
+    return std::make_shared<memory_image_source>(std::move(bytes), unreadable);
 }
 
-std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size_t limit) {
-    const std::uint64_t length = file.length();
+std::optional<std::vector<std::uint8_t>> whole_image(image_source& image, std::size_t limit) {
+    const std::uint64_t length = image.size();
     if (length > limit) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    if (!bytes.empty() && !file.read_at(0, bytes.data(), bytes.size())) return std::nullopt;
+    if (!bytes.empty() && !image.read(0, bytes.data(), bytes.size())) return std::nullopt;
     return bytes;
-}
-
-std::shared_ptr<image_source> unpacked_floppy(file_handle& file, floppy_unpacker unpack) {
-    // A file holds its image's bytes at most, with a few bytes of headers
-    // for each sector: a longer one holds more than an image may.
-    auto bytes = whole_file(file, unpacked_limit + unpacked_limit / 8);
-    if (!bytes) return nullptr;
-    auto image = unpack(bytes->data(), bytes->size(), unpacked_limit);
-    if (!image) return nullptr;
-    return memory_image(std::move(*image));
 }
 
 }  // namespace dsk

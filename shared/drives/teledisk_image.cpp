@@ -1,5 +1,6 @@
 // TeleDisk files: a 12-byte header ("TD", or "td" when the rest of the file
-// is packed with the LZSS-Huffman compression), an optional comment block,
+// is packed: with LZW by versions 1.x, with LZSS-Huffman from version 2.0
+// on), an optional comment block,
 // then one record a track: sector count (FFh ends the disk), cylinder,
 // head, check byte; and for each sector a header (cylinder, head, number,
 // size code, flags, check byte) followed, unless the flags say the sector
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
+#include "drives/floppy_containers.h"
 #include "drives/floppy_tracks.h"
 #include "drives/image_source.h"
 
@@ -19,20 +22,27 @@ namespace {
 constexpr std::size_t header_bytes = 12;
 constexpr unsigned largest_size_code = 6;  // 8192-byte sectors
 
-// The LZSS-Huffman compression of "td" files: an LZSS stream over a
-// 4096-byte window whose literals and match lengths are coded by an
-// adaptive Huffman tree and whose match positions by a fixed table for the
-// upper six bits.
-class lzss_huffman_reader {
+// A packed stream of a "td" file, unpacked as far as the reader asks.
+class packed_stream {
+public:
+    virtual ~packed_stream() = default;
+    // Unpacks the stream into `out` until it holds at least `want` bytes
+    // or the stream ends; false when it would hold more than `limit` bytes.
+    virtual bool unpack(std::vector<std::uint8_t>& out, std::size_t want, std::size_t limit) = 0;
+};
+
+// The LZSS-Huffman compression of "td" files from version 2.0 on: an LZSS
+// stream over a 4096-byte window whose literals and match lengths are
+// coded by an adaptive Huffman tree and whose match positions by a fixed
+// table for the upper six bits.
+class lzss_huffman_reader : public packed_stream {
 public:
     lzss_huffman_reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
         start_tree();
         text_.fill(' ');
     }
 
-    // Unpacks the stream into `out` until it holds at least `want` bytes
-    // or the stream ends; false when it would hold more than `limit` bytes.
-    bool unpack(std::vector<std::uint8_t>& out, std::size_t want, std::size_t limit) {
+    bool unpack(std::vector<std::uint8_t>& out, std::size_t want, std::size_t limit) override {
         while (out.size() < want && !ended_) {
             int c = decode_char();
             if (c < 0) break;
@@ -218,13 +228,109 @@ private:
     std::array<std::uint8_t, window> text_{};
 };
 
+// The LZW compression of "td" files of versions 1.x: blocks of at most
+// 4096 codes of 12 bits (their bits taken from the low bit of each byte
+// up), each block after a 16-bit count of its bits divided by four, and
+// each starting with a table of the 256 single bytes.  Codes 256 to 4095
+// name the strings met so far in the block, each one an earlier string and
+// one more byte; once the table is full it stays as it is.
+class lzw_reader : public packed_stream {
+public:
+    lzw_reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool unpack(std::vector<std::uint8_t>& out, std::size_t want, std::size_t limit) override {
+        while (out.size() < want && !ended_) {
+            if (block_bits_left_ == 0) {
+                const std::int64_t count = bits(16);
+                if (count < 0) break;
+                block_bits_left_ = static_cast<std::uint64_t>(count) * 4;
+                next_code_ = first_code;
+                previous_ = none;
+                continue;
+            }
+            const std::int64_t read = bits(code_bits);
+            if (read < 0) break;
+            block_bits_left_ -= std::min<std::uint64_t>(block_bits_left_, code_bits);
+            const unsigned code = static_cast<unsigned>(read);
+            // The string of the code, written backwards from its last byte.
+            unsigned length = 0;
+            unsigned first;
+            if (code < next_code_) {
+                first = spell(code, length);
+            } else if (code == next_code_ && previous_ != none && next_code_ < table_size) {
+                // The string being defined: the previous one and its own first byte.
+                first = spell(previous_, length);
+                std::memmove(text_.data() + table_size - length - 1, text_.data() + table_size - length, length);
+                text_[table_size - 1] = static_cast<std::uint8_t>(first);
+                ++length;
+            } else {
+                break;  // damaged: no such code yet
+            }
+            if (previous_ != none && next_code_ < table_size) {
+                prefix_[next_code_] = static_cast<std::uint16_t>(previous_);
+                last_byte_[next_code_] = static_cast<std::uint8_t>(first);
+                ++next_code_;
+            }
+            previous_ = code;
+            if (length > limit - std::min(limit, out.size())) return false;
+            out.insert(out.end(), text_.end() - length, text_.end());
+        }
+        if (out.size() < want) ended_ = true;
+        return true;
+    }
+
+private:
+    static constexpr unsigned code_bits = 12, table_size = 1u << code_bits, first_code = 256;
+    static constexpr unsigned none = table_size;
+
+    // The next n bits, the first of them lowest; -1 at the end of the stream.
+    std::int64_t bits(unsigned n) {
+        std::int64_t v = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            if (bits_left_ == 0) {
+                if (at_ == size_) return -1;
+                byte_ = data_[at_++];
+                bits_left_ = 8;
+            }
+            v |= static_cast<std::int64_t>(byte_ & 1) << i;
+            byte_ >>= 1;
+            --bits_left_;
+        }
+        return v;
+    }
+
+    // Writes the string of a known code at the end of text_ and gives its
+    // first byte; `length` is set to its length.
+    unsigned spell(unsigned code, unsigned& length) {
+        std::size_t at = table_size;
+        while (code >= first_code) {
+            text_[--at] = last_byte_[code];
+            code = prefix_[code];
+        }
+        text_[--at] = static_cast<std::uint8_t>(code);
+        length = static_cast<unsigned>(table_size - at);
+        return code;
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+    unsigned byte_ = 0, bits_left_ = 0;
+    std::uint64_t block_bits_left_ = 0;
+    unsigned next_code_ = first_code, previous_ = none;
+    bool ended_ = false;
+    std::array<std::uint16_t, table_size> prefix_{};
+    std::array<std::uint8_t, table_size> last_byte_{};
+    std::array<std::uint8_t, table_size> text_{};  // a string being written out, at its end
+};
+
 // The bytes after the header: the file's own, or (in a packed file) the
 // ones unpacked so far, the stream unpacked further only as far as the
 // reader asks, so that a file found damaged is unpacked no further.
 class byte_reader {
 public:
     byte_reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    byte_reader(lzss_huffman_reader& packed, std::size_t limit) : packed_(&packed), limit_(limit) {}
+    byte_reader(packed_stream& packed, std::size_t limit) : packed_(&packed), limit_(limit) {}
 
     // The next n bytes, valid until the next take; nothing when the bytes
     // end first or a packed stream unpacks to more than the limit.
@@ -251,7 +357,7 @@ private:
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t at_ = 0;
-    lzss_huffman_reader* packed_ = nullptr;
+    packed_stream* packed_ = nullptr;
     std::size_t limit_ = 0;
     std::vector<std::uint8_t> unpacked_;
     bool too_large_ = false;
@@ -362,8 +468,11 @@ std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* dat
     const std::uint8_t* body = data + header_bytes;
     const std::size_t body_size = size - header_bytes;
     // Packed, the sectors with their headers: a little more than the image.
-    lzss_huffman_reader packed_body(body, body_size);
-    byte_reader in = packed ? byte_reader(packed_body, limit + limit / 8) : byte_reader(body, body_size);
+    constexpr std::uint8_t first_lzss_version = 20;
+    std::unique_ptr<packed_stream> packed_body;
+    if (packed && data[4] < first_lzss_version) packed_body = std::make_unique<lzw_reader>(body, body_size);
+    else if (packed) packed_body = std::make_unique<lzss_huffman_reader>(body, body_size);
+    byte_reader in = packed ? byte_reader(*packed_body, limit + limit / 8) : byte_reader(body, body_size);
     if (has_comment) {
         const std::uint8_t* c = in.take(10);  // check, length, date and time
         if (!c || !in.take(le16(c + 2))) return std::nullopt;
@@ -373,13 +482,8 @@ std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* dat
     return tracks.take_image();
 }
 
-std::shared_ptr<image_source> teledisk_image(file_handle& file) {
-    char magic[2];
-    if (!file.read_at(0, magic, sizeof magic)) return nullptr;
-    if (std::memcmp(magic, "TD", 2) != 0 && std::memcmp(magic, "td", 2) != 0) return nullptr;
-    return unpacked_floppy(file, [](const std::uint8_t* data, std::size_t size, std::size_t limit) {
-        return unpack_teledisk(data, size, limit);
-    });
+bool is_teledisk(const std::uint8_t* head, std::size_t n, std::uint64_t) {
+    return n >= header_bytes && (std::memcmp(head, "TD", 2) == 0 || std::memcmp(head, "td", 2) == 0);
 }
 
 }  // namespace dsk

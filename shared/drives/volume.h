@@ -93,9 +93,15 @@ private:
 std::shared_ptr<volume> open_volume(const std::string& medium);
 
 class image_source;
-// The volume in an image's bytes, of whichever kind they hold; nothing when
-// they hold none that can be read.
-std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image);
+// The volume in an image's bytes, of whichever kind they hold (compressed
+// whole, too); nothing when they hold none that can be read.  `name` names
+// the image in a notice when its compressed bytes cannot be unpacked.
+std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, const std::string& name = {});
+
+// Whether a medium holds a volume of a kind that can be read, told from
+// its first bytes alone (a file compressed whole unpacked only as far as
+// the telling needs), without reading the volume.
+bool holds_volume(const std::string& medium);
 
 // True when a regular file is an archive of disk images rather than an
 // image: a drive that names it is a disk changer over its images.

@@ -1,11 +1,13 @@
 // Which kind of volume a medium holds.  A directory is a host volume; a file
 // or device is told by its content: each image kind is tried in turn, and a
 // new kind of disk is one more line here and one file of its own.
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include "drives/archive_disks.h"
 #include "drives/fat_volume.h"
+#include "drives/floppy_containers.h"
 #include "drives/host_volume.h"
 #include "drives/image_source.h"
 #include "drives/iso9660_volume.h"
@@ -16,12 +18,75 @@ namespace dsk {
 
 namespace {
 
-// Where an image file's sectors come from: a floppy archive unpacked, or
-// the file as it stands.
-std::shared_ptr<image_source> image_sectors(file_handle file) {
-    if (auto sectors = imagedisk_image(file)) return sectors;
-    if (auto sectors = teledisk_image(file)) return sectors;
-    return raw_image(std::move(file));
+// The unpackers that give a raw image alone, for the containers that
+// record no sector as unreadable.
+template <auto unpack>
+std::optional<floppy_sectors> sectors_only(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+    auto bytes = unpack(data, size, limit);
+    if (!bytes) return std::nullopt;
+    return floppy_sectors{std::move(*bytes), false};
+}
+
+// The floppy containers, each told by its first bytes, in the order they
+// are tried.
+struct floppy_container {
+    container_probe claims;
+    container_unpacker unpack;
+};
+constexpr floppy_container floppy_containers[] = {
+    {is_imagedisk, sectors_only<unpack_imagedisk>},
+    {is_teledisk, sectors_only<unpack_teledisk>},
+    {is_copyqm, unpack_copyqm},
+    {is_msa, unpack_msa},
+    {is_fdi, unpack_fdi},
+    {is_dim, unpack_dim},
+    {is_d88, unpack_d88},
+    {is_nfd, unpack_nfd},
+    // Last: its header has no mark of its own.
+    {is_dmk, unpack_dmk},
+};
+
+// The container whose format the image's first bytes are of, or null.
+const floppy_container* container_of(image_source& image) {
+    std::uint8_t head[container_head_bytes];
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), sizeof head));
+    if (!image.read(0, head, n)) return nullptr;
+    for (const floppy_container& c : floppy_containers)
+        if (c.claims(head, n, image.size())) return &c;
+    return nullptr;
+}
+
+// Where an image's sectors come from: a floppy container unpacked, or the
+// image as it stands (also when a container's bytes do not unpack).
+std::shared_ptr<image_source> image_sectors(std::shared_ptr<image_source> image) {
+    const floppy_container* container = container_of(*image);
+    if (!container) return image;
+    // A file holds its image's bytes at most, with a few bytes of headers
+    // for each sector: a longer one holds more than an image may.
+    auto bytes = whole_image(*image, unpacked_limit + unpacked_limit / 8);
+    if (!bytes) return image;
+    auto sectors = container->unpack(bytes->data(), bytes->size(), unpacked_limit);
+    if (!sectors) return image;
+    return memory_image(std::move(sectors->bytes), sectors->unreadable);
+}
+
+// The volume in sectors as they stand.
+std::shared_ptr<volume> open_raw_volume(std::shared_ptr<image_source> image) {
+    // A CD first: a hybrid CD image also carries a partition table with a
+    // FAT partition, and the user has a CD.
+    if (auto cd = open_iso9660_volume(image)) return cd;
+    return open_fat_volume(std::move(image));
+}
+
+// The volume in an image's own bytes, uncompressed: in the sectors of the
+// floppy container they are, or (where they are none, or the container's
+// disk holds no volume: a raw image may begin like a container's header)
+// in the bytes as they stand.
+std::shared_ptr<volume> open_sectors_volume(std::shared_ptr<image_source> image) {
+    auto sectors = image_sectors(image);
+    if (sectors != image)
+        if (auto disk = open_raw_volume(std::move(sectors))) return disk;
+    return open_raw_volume(std::move(image));
 }
 
 // The disk that holds_archive found in a file it probed, handed to the
@@ -36,11 +101,12 @@ probed_disk last_probe;
 
 }  // namespace
 
-std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image) {
-    // A CD first: a hybrid CD image also carries a partition table with a
-    // FAT partition, and the user has a CD.
-    if (auto cd = open_iso9660_volume(image)) return cd;
-    return open_fat_volume(std::move(image));
+std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, const std::string& name) {
+    if (!image) return nullptr;
+    if (auto disk = open_sectors_volume(image)) return disk;
+    // Bytes compressed whole hold one image.
+    if (auto inner = unpack_whole(std::move(image), name)) return open_sectors_volume(std::move(inner));
+    return nullptr;
 }
 
 std::shared_ptr<volume> open_volume(const std::string& medium) {
@@ -52,11 +118,42 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     if (probe.disk && probe.path == medium && probe.status.unchanged_since(*status)) return probe.disk;
     auto file = open_read_only(medium);
     if (!file) return nullptr;
-    if (auto disk = open_image_volume(image_sectors(std::move(*file)))) return disk;
-    // A file compressed whole holds one image.
-    if (status->kind == file_kind::regular)
-        if (auto inner = unpack_whole(medium)) return open_image_volume(std::move(inner));
-    return nullptr;
+    auto image = raw_image(std::move(*file));
+    // A device is never compressed.
+    if (status->kind != file_kind::regular) return open_sectors_volume(std::move(image));
+    return open_image_volume(std::move(image), medium);
+}
+
+namespace {
+
+// Whether an image's first bytes are a container's, a CD's or a FAT file
+// system's (the FAT reader looks at the boot sector and the partition
+// tables alone).
+bool tells_a_volume(std::shared_ptr<image_source> image) {
+    if (container_of(*image)) return true;
+    if (open_iso9660_volume(image)) return true;
+    return open_fat_volume(std::move(image)) != nullptr;
+}
+
+}  // namespace
+
+bool holds_volume(const std::string& medium) {
+    auto status = status_of(medium);
+    if (!status) return false;
+    if (status->kind == file_kind::directory) return true;
+    auto file = open_read_only(medium);
+    if (!file) return false;
+    if (tells_a_volume(raw_image(std::move(*file)))) return true;
+    if (status->kind != file_kind::regular) return false;
+    // A file compressed whole: the start of what it holds, first enough for
+    // a floppy or a CD, then enough for a hard disk's first partition.
+    for (std::size_t bytes : {std::size_t{64} << 10, std::size_t{2} << 20}) {
+        auto start = unpack_start(medium, bytes);
+        if (!start) return false;
+        if (tells_a_volume(start)) return true;
+        if (start->size() < bytes) return false;  // the whole content, told
+    }
+    return false;
 }
 
 bool holds_archive(const std::string& path) {
@@ -76,7 +173,7 @@ bool holds_archive(const std::string& path) {
     // start for one (a CD's zero-filled first sectors read as an empty tar).
     bool archive = false;
     if (auto file = open_read_only(path)) {
-        auto disk = open_image_volume(image_sectors(std::move(*file)));
+        auto disk = open_sectors_volume(raw_image(std::move(*file)));
         archive = !disk && packed_kind_of(path) == packed_kind::archive;
         last_probe = {path, *status, std::move(disk)};
     }

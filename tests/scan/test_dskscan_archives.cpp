@@ -1,6 +1,8 @@
-// DSKSCAN on archives of floppy images (zip, 7z, tar.xz), an image
-// compressed whole, a changer list that names an archive, and damaged
-// archives: each disk of an archive is catalogued as its raw image is.
+// DSKSCAN on archives of floppy images (zip, 7z, tar.xz), raw or as
+// ImageDisk and TeleDisk files, compressed entries, a zip with a program
+// before it, an image compressed whole, a changer list that names an
+// archive, and damaged archives: each disk of an archive is catalogued as
+// its raw image is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,21 +81,40 @@ TEST_P(DskscanArchive, CataloguesItsImagesInOrderAndSkipsTheRest) {
     EXPECT_EQ(listing(dir), before);
 }
 
+// The floppies as ImageDisk and TeleDisk files too, as dsktrans writes them.
+#define AS_CONTAINERS                                                                              \
+    "for i in 1 2 3; do dsktrans -itype raw -otype imd -format ibm1440 f$i.img f$i.imd &&"         \
+    " dsktrans -itype raw -otype tele -format ibm1440 f$i.img f$i.td0 || exit 1; done >/dev/null 2>&1 && "
+
 INSTANTIATE_TEST_SUITE_P(Formats, DskscanArchive,
                          testing::Values("zip -q box f1.img notes.txt f2.img f3.img && mv box.zip box",
                                          "7z a -bd box.7z f1.img notes.txt f2.img f3.img && mv box.7z box",
-                                         "tar cJf box f1.img notes.txt f2.img f3.img"));
+                                         "tar cJf box f1.img notes.txt f2.img f3.img",
+                                         AS_CONTAINERS "zip -q box f1.imd notes.txt f2.td0 f3.imd && mv box.zip box",
+                                         AS_CONTAINERS "7z a -bd box.7z f1.td0 notes.txt f2.imd f3.td0 && mv box.7z box",
+                                         // entries compressed themselves
+                                         AS_CONTAINERS "gzip f1.imd && xz -k f2.img && bzip2 f3.td0 &&"
+                                         " tar cf box f1.imd.gz notes.txt f2.img.xz f3.td0.bz2",
+                                         // a program before the zip, as a self-extracting one has
+                                         AS_CONTAINERS "zip -q box.zip f1.imd notes.txt f2.img f3.td0 &&"
+                                         " head -c 3000 /dev/urandom >box && cat box.zip >>box && zip -qA box"));
 
-TEST(DskscanCompressed, GzipImageReadsAsTheImage) {
+// A file compressed whole holds the one disk inside, of any kind.
+class DskscanCompressed : public testing::TestWithParam<const char*> {};
+
+TEST_P(DskscanCompressed, ReadsAsTheImageInside) {
     catalogue_dir cat;
     std::string dir = cat.disk("disks");
     make_floppies(dir);
-    ASSERT_TRUE(shell("cd " + dir + " && gzip -c f2.img >f2.img.gz"));
-    EXPECT_EQ(cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", dir + "/f2.img.gz"}}, {"a"})).status, 0);
+    ASSERT_TRUE(shell("cd " + dir + " && " + AS_CONTAINERS + GetParam() + " >f2.packed")) << GetParam();
+    EXPECT_EQ(cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", dir + "/f2.packed"}}, {"a"})).status, 0);
     auto expected = lists_one_by_one({dir + "/f2.img"});
     EXPECT_EQ(cat.master(), expected.first);
     EXPECT_EQ(cat.free(), expected.second);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, DskscanCompressed,
+                         testing::Values("gzip -c f2.img", "gzip -c f2.imd", "xz -c f2.td0", "zstd -qc f2.imd"));
 
 TEST(DskscanArchiveList, AListLineThatNamesAnArchiveAddsItsDisksInPlace) {
     catalogue_dir cat;
@@ -144,3 +165,18 @@ TEST(DskscanArchiveDamage, CorruptEntryGivesANoticeAndTheNextDisk) {
 }
 
 }  // namespace
+
+// The banner tells a compressed image's kind from the start of what it
+// holds: a gzip file cut near its end still shows as an image there,
+// since the cut is never reached, and only reading the disk finds it.
+TEST(DskscanCompressed, BannerUnpacksOnlyTheStart) {
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    ASSERT_TRUE(shell("cd " + dir + " && gzip -c f2.img >whole.gz && head -c $(($(stat -c %s whole.gz) - 40)) whole.gz >cut.gz"));
+    run_result r = cat.run("dskscan", "\n", drive_options({{"DSK_DRIVE_A", dir + "/cut.gz"}}, {"a"}));
+    const std::string shown = r.out + r.err;
+    EXPECT_NE(shown.find("Drives: A: image " + dir + "/cut.gz"), std::string::npos) << shown;
+    EXPECT_NE(r.err.find("Compressed image " + dir + "/cut.gz cannot be read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Invalid drive chosen."), std::string::npos);
+}

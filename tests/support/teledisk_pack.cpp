@@ -168,6 +168,56 @@ private:
     unsigned pending_ = 0, bits_ = 0;
 };
 
+// The LZW stream of TeleDisk 1.x: blocks of up to 4096 codes of 12 bits,
+// low bit first, each block after a 16-bit count of its bits divided by
+// four and starting with a table of the 256 single bytes; the table grows
+// by one string a code up to 4096 entries, then stays as it is.
+class lzw_writer {
+public:
+    std::string pack(const std::string& in) {
+        std::size_t i = 0;
+        while (i < in.size()) {
+            // One block: the longest known string at each step.
+            std::vector<std::uint16_t> codes;
+            std::vector<std::uint16_t> next(table_size * 256, 0);  // (code, byte) -> code, 0 for none
+            unsigned defined = 256;
+            while (i < in.size() && codes.size() < block_codes) {
+                unsigned code = static_cast<unsigned char>(in[i++]);
+                while (i < in.size()) {
+                    const unsigned longer = next[code * 256 + static_cast<unsigned char>(in[i])];
+                    if (longer == 0) break;
+                    code = longer;
+                    ++i;
+                }
+                codes.push_back(static_cast<std::uint16_t>(code));
+                if (i < in.size() && defined < table_size)
+                    next[code * 256 + static_cast<unsigned char>(in[i])] = static_cast<std::uint16_t>(defined++);
+            }
+            put_bits(static_cast<unsigned>(codes.size() * code_bits / 4), 16);
+            for (std::uint16_t c : codes) put_bits(c, code_bits);
+        }
+        if (bits_ > 0) out_ += static_cast<char>(pending_);
+        return out_;
+    }
+
+private:
+    static constexpr unsigned code_bits = 12, table_size = 1u << code_bits;
+    static constexpr std::size_t block_codes = 4096;
+
+    void put_bits(unsigned v, unsigned n) {
+        for (unsigned k = 0; k < n; ++k) {
+            pending_ |= ((v >> k) & 1) << bits_;
+            if (++bits_ == 8) {
+                out_ += static_cast<char>(pending_);
+                pending_ = bits_ = 0;
+            }
+        }
+    }
+
+    std::string out_;
+    unsigned pending_ = 0, bits_ = 0;
+};
+
 // TeleDisk's check: CRC-16 with the polynomial A097h, starting from 0.
 std::uint16_t teledisk_check(const std::string& bytes) {
     std::uint16_t crc = 0;
@@ -180,13 +230,17 @@ std::uint16_t teledisk_check(const std::string& bytes) {
 
 }  // namespace
 
-std::string pack_teledisk(const std::string& normal) {
+std::string pack_teledisk(const std::string& normal, teledisk_method method) {
     if (normal.size() < 12 || normal.compare(0, 2, "TD") != 0) return {};
     std::string header = "td" + normal.substr(2, 8);
+    // Versions 1.x packed with LZW, 2.0 on with LZSS-Huffman.
+    if (method == teledisk_method::lzw) header[4] = 10;
+    else if (static_cast<unsigned char>(header[4]) < 20) return {};
     const std::uint16_t check = teledisk_check(header);
     header += static_cast<char>(check & 0xFF);
     header += static_cast<char>(check >> 8);
-    return header + lzss_huffman_writer().pack(normal.substr(12));
+    const std::string body = normal.substr(12);
+    return header + (method == teledisk_method::lzw ? lzw_writer().pack(body) : lzss_huffman_writer().pack(body));
 }
 
 }  // namespace dsktest
