@@ -81,9 +81,11 @@ struct opened_archive {
 std::optional<opened_archive> open_archive(const std::string& path, bool whole) {
     auto handle = open_read_only(path);
     if (!handle) return std::nullopt;
+    auto length = handle->length();
+    if (!length) return std::nullopt;
     opened_archive o;
     o.file = std::make_unique<file_reader>();
-    o.file->size = handle->length();
+    o.file->size = *length;
     o.file->file = std::move(*handle);
     o.a.reset(archive_read_new());
     if (!o.a) return std::nullopt;

@@ -8,7 +8,12 @@ namespace {
 
 class raw_image_source : public image_source {
 public:
-    explicit raw_image_source(file_handle file) : file_(std::move(file)), size_(file_.length()) {}
+    // A file whose length cannot be told is an image that cannot be read.
+    explicit raw_image_source(file_handle file) : file_(std::move(file)) {
+        auto length = file_.length();
+        size_ = length.value_or(0);
+        failed_ = !length;
+    }
 
     std::uint64_t size() const override { return size_; }
 
@@ -23,7 +28,7 @@ public:
 
 private:
     file_handle file_;
-    std::uint64_t size_;
+    std::uint64_t size_ = 0;
     bool failed_ = false;
 };
 
@@ -54,9 +59,9 @@ std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size_t limit) {
-    const std::uint64_t length = file.length();
-    if (length > limit) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    const auto length = file.length();
+    if (!length || *length > limit) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*length));
     if (!bytes.empty() && !file.read_at(0, bytes.data(), bytes.size())) return std::nullopt;
     return bytes;
 }

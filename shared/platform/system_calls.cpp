@@ -33,7 +33,8 @@ int spawn_reading(pid_t* pid, int stdin_fd, char* const argv[]) {
 system_calls make_real() {
     system_calls t{
         // files
-        .open = open_file, .close = ::close, .read = ::read, .pread = ::pread, .write = ::write, .fsync = ::fsync,
+        .open = open_file, .close = ::close, .read = ::read, .pread = ::pread, .write = ::write, .pwrite = ::pwrite,
+        .ftruncate = ::ftruncate, .fsync = ::fsync,
         // what a name is
         .stat = ::stat, .lstat = ::lstat, .fstat = ::fstat, .fstatat = ::fstatat, .lseek = ::lseek,
         .readlink = ::readlink,
@@ -55,12 +56,14 @@ system_calls make_real() {
 // (build/seam/, CMake's dsk_calls_seam): the programs as shipped carry none
 // of it.  A test sets DSK_FAULT_SEAM to a list of rules, separated by
 // commas, each WHAT:N:ACTION:
-//   WHAT    "rewrite": the calls of a list's rewrite (open, write, fsync,
-//           close, link, rename, unlink, the directory's fsync), counted
-//           from 1 over the whole run while a rewrite_calls lives;
+//   WHAT    "rewrite": the calls of a list's rewrite (open, write, pwrite,
+//           ftruncate, fsync, close, link, rename, unlink, the directory's
+//           fsync), counted from 1 over the whole run while a
+//           rewrite_calls lives;
 //           or the name of one entry of the table (open, close, read,
-//           pread, write, fsync, link, rename, unlink, flock): every call
-//           of it, counted from 1 over the whole run
+//           pread, write, pwrite, ftruncate, fsync, link, rename, unlink,
+//           flock, and the directory walk's opendir, readdir, fstatat):
+//           every call of it, counted from 1 over the whole run
 //   N       the number of the call the rule hits, or "*" for every call
 //   ACTION  an errno number: the call fails with it and does nothing;
 //           "exit": the process ends there at once with status 99,
@@ -70,11 +73,16 @@ system_calls make_real() {
 // twins behave as the programs do.
 namespace {
 
-enum call_id { c_open, c_close, c_read, c_pread, c_write, c_fsync, c_link, c_rename, c_unlink, c_flock, c_count };
-constexpr const char* call_names[c_count] = {"open", "close", "read",   "pread",  "write",
-                                             "fsync", "link", "rename", "unlink", "flock"};
+enum call_id {
+    c_open, c_close, c_read, c_pread, c_write, c_pwrite, c_ftruncate, c_fsync, c_link, c_rename, c_unlink,
+    c_flock, c_opendir, c_readdir, c_fstatat, c_count
+};
+constexpr const char* call_names[c_count] = {"open",   "close", "read",  "pread",   "write",
+                                             "pwrite", "ftruncate", "fsync", "link", "rename",
+                                             "unlink", "flock", "opendir", "readdir", "fstatat"};
 // The calls that a list's rewrite makes.
-constexpr bool in_rewrite[c_count] = {true, true, false, false, true, true, true, true, true, false};
+constexpr bool in_rewrite[c_count] = {true, true, false, false, true, true, true, true,
+                                      true, true, true, false, false, false, false};
 
 struct fault_rule {
     int what = -1;        // a call_id, or -1 for the rewrite's calls
@@ -153,18 +161,38 @@ DSK_SEAMED(c_close, int, close, (int fd), (fd))
 DSK_SEAMED(c_read, ssize_t, read, (int fd, void* b, std::size_t n), (fd, b, n))
 DSK_SEAMED(c_pread, ssize_t, pread, (int fd, void* b, std::size_t n, off_t o), (fd, b, n, o))
 DSK_SEAMED(c_write, ssize_t, write, (int fd, const void* b, std::size_t n), (fd, b, n))
+DSK_SEAMED(c_pwrite, ssize_t, pwrite, (int fd, const void* b, std::size_t n, off_t o), (fd, b, n, o))
+DSK_SEAMED(c_ftruncate, int, ftruncate, (int fd, off_t n), (fd, n))
 DSK_SEAMED(c_fsync, int, fsync, (int fd), (fd))
 DSK_SEAMED(c_link, int, link, (const char* a, const char* b), (a, b))
 DSK_SEAMED(c_rename, int, rename, (const char* a, const char* b), (a, b))
 DSK_SEAMED(c_rename, int, rename_noreplace, (const char* a, const char* b), (a, b))
 DSK_SEAMED(c_unlink, int, unlink, (const char* p), (p))
 DSK_SEAMED(c_flock, int, flock, (int fd, int op), (fd, op))
+DSK_SEAMED(c_fstatat, int, fstatat, (int d, const char* p, struct stat* st, int f), (d, p, st, f))
 #undef DSK_SEAMED
+
+// The walk's calls that give a pointer, null on failure.
+DIR* seamed_fdopendir(int fd) {
+    if (int error = seam().before(c_opendir)) {
+        errno = error;
+        return nullptr;
+    }
+    return real_calls.fdopendir(fd);
+}
+struct dirent* seamed_readdir(DIR* dir) {
+    if (int error = seam().before(c_readdir)) {
+        errno = error;
+        return nullptr;
+    }
+    return real_calls.readdir(dir);
+}
 
 void add_seam(system_calls& t) {
     real_calls = t;
     t.open = seamed_open, t.close = seamed_close, t.read = seamed_read, t.pread = seamed_pread;
-    t.write = seamed_write, t.fsync = seamed_fsync, t.flock = seamed_flock;
+    t.write = seamed_write, t.pwrite = seamed_pwrite, t.ftruncate = seamed_ftruncate, t.fsync = seamed_fsync;
+    t.flock = seamed_flock, t.fdopendir = seamed_fdopendir, t.readdir = seamed_readdir, t.fstatat = seamed_fstatat;
     t.link = seamed_link, t.rename = seamed_rename, t.rename_noreplace = seamed_rename_noreplace;
     t.unlink = seamed_unlink;
 }
