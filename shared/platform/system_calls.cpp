@@ -1,6 +1,7 @@
 #include "platform/system_calls.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -67,7 +68,9 @@ system_calls make_real() {
 //   N       the number of the call the rule hits, or "*" for every call
 //   ACTION  an errno number: the call fails with it and does nothing;
 //           "exit": the process ends there at once with status 99,
-//           nothing flushed or closed, as a crash would end it
+//           nothing flushed or closed, as a crash would end it;
+//           "sigint": the process gets SIGINT there, as if Ctrl-C were
+//           typed at that instant, and the call is then made
 // A rule that ends the process wins; else the first rule that hits a call
 // decides its errno.  Without the variable the
 // twins behave as the programs do.
@@ -88,6 +91,7 @@ struct fault_rule {
     int what = -1;        // a call_id, or -1 for the rewrite's calls
     long long nth = 0;    // 0: every call
     int error = 0;        // 0: end the process
+    bool interrupt = false;
 };
 
 struct fault_seam {
@@ -120,7 +124,8 @@ struct fault_seam {
             r.what = found;
         }
         r.nth = nth == "*" ? 0 : std::atoll(nth.c_str());
-        r.error = action == "exit" ? 0 : std::atoi(action.c_str());
+        r.interrupt = action == "sigint";
+        r.error = action == "exit" || r.interrupt ? 0 : std::atoi(action.c_str());
         rules.push_back(r);
     }
     // 0 to make the call, else the errno it fails with.
@@ -132,6 +137,10 @@ struct fault_seam {
         for (const fault_rule& r : rules) {
             long long n = r.what < 0 ? rewrite : (r.what == call ? own : 0);
             if (n == 0 || (r.nth != 0 && r.nth != n)) continue;
+            if (r.interrupt) {
+                ::raise(SIGINT);
+                continue;
+            }
             if (r.error == 0) ::_exit(99);
             if (error == 0) error = r.error;
         }
