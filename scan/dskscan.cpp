@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
         }
         if (disk_cut_short(drive))
             notice(std::string("The disk in drive ") + drive + ": is an image cut short: files past its end are missing.");
+        if (disk_unreadable_sectors(drive))
+            notice(std::string("The disk in drive ") + drive +
+                   ": is an image with unreadable sectors: they read as the image stores them.");
         identify_disk(drive);
         catalogue_disk(drive, free_bytes);
         take_out_disk(drive);

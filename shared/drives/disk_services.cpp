@@ -194,6 +194,11 @@ bool disk_cut_short(char drive) {
     return d && d->disk->cut_short();
 }
 
+bool disk_unreadable_sectors(char drive) {
+    drive_state* d = look_at(drive, false);
+    return d && d->disk->unreadable_sectors();
+}
+
 std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {
     auto parent = list_parent(path_text);
     if (!parent || parent->path.last.empty() || has_wildcards(parent->path.last)) return nullptr;

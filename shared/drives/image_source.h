@@ -24,6 +24,10 @@ public:
     virtual bool read(std::uint64_t offset, void* buf, std::size_t n) = 0;
     // True when a read inside the image failed (an I/O error).
     virtual bool failed() const { return false; }
+    // True when the container records sectors as unreadable (unavailable,
+    // or read with a data error when the image was made); they read as the
+    // container stores them, zeros where it stores nothing.
+    virtual bool unreadable_sectors() const { return false; }
 };
 
 // A raw image file or block device, its bytes as they stand.
@@ -54,8 +58,8 @@ private:
 };
 
 // An image unpacked into memory: its sectors in order, as a raw image of
-// the same disk holds them.
-std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes);
+// the same disk holds them; `unreadable` when some were recorded so.
+std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes, bool unreadable = false);
 
 // The floppy archive formats, unpacked whole when the file is opened;
 // nothing when the file is not of that format or is damaged.  No archive
@@ -69,10 +73,14 @@ std::shared_ptr<image_source> teledisk_image(file_handle& file);
 
 // The raw image that the bytes of such a file unpack to; nothing when they
 // are no such file, are damaged, or unpack to more than `limit` bytes.
+// `unreadable`, when given, tells whether the file records any sector as
+// unreadable.
 std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* data, std::size_t size,
-                                                          std::size_t limit = unpacked_limit);
+                                                          std::size_t limit = unpacked_limit,
+                                                          bool* unreadable = nullptr);
 std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size,
-                                                         std::size_t limit = unpacked_limit);
+                                                         std::size_t limit = unpacked_limit,
+                                                         bool* unreadable = nullptr);
 
 // The whole of a file that is at most `limit` bytes long; nothing when it
 // is longer or cannot be read.
@@ -81,7 +89,7 @@ std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size
 // A floppy archive file read whole and unpacked into memory by `unpack`;
 // nothing when it is too long, cannot be read, or does not unpack.
 using floppy_unpacker = std::optional<std::vector<std::uint8_t>> (*)(const std::uint8_t* data, std::size_t size,
-                                                                     std::size_t limit);
+                                                                     std::size_t limit, bool* unreadable);
 std::shared_ptr<image_source> unpacked_floppy(file_handle& file, floppy_unpacker unpack);
 
 }  // namespace dsk

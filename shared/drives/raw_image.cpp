@@ -34,7 +34,10 @@ private:
 
 class memory_image_source : public image_source {
 public:
-    explicit memory_image_source(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    memory_image_source(std::vector<std::uint8_t> bytes, bool unreadable)
+        : bytes_(std::move(bytes)), unreadable_(unreadable) {}
+
+    bool unreadable_sectors() const override { return unreadable_; }
 
     std::uint64_t size() const override { return bytes_.size(); }
 
@@ -46,6 +49,7 @@ public:
 
 private:
     std::vector<std::uint8_t> bytes_;
+    bool unreadable_;
 };
 
 }  // namespace
@@ -54,8 +58,8 @@ std::shared_ptr<image_source> raw_image(file_handle file) {
     return std::make_shared<raw_image_source>(std::move(file));
 }
 
-std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes) {
-    return std::make_shared<memory_image_source>(std::move(bytes));
+std::shared_ptr<image_source> memory_image(std::vector<std::uint8_t> bytes, bool unreadable) {
+    return std::make_shared<memory_image_source>(std::move(bytes), unreadable);
 }
 
 std::optional<std::vector<std::uint8_t>> whole_file(file_handle& file, std::size_t limit) {
@@ -71,9 +75,10 @@ std::shared_ptr<image_source> unpacked_floppy(file_handle& file, floppy_unpacker
     // for each sector: a longer one holds more than an image may.
     auto bytes = whole_file(file, unpacked_limit + unpacked_limit / 8);
     if (!bytes) return nullptr;
-    auto image = unpack(bytes->data(), bytes->size(), unpacked_limit);
+    bool unreadable = false;
+    auto image = unpack(bytes->data(), bytes->size(), unpacked_limit, &unreadable);
     if (!image) return nullptr;
-    return memory_image(std::move(*image));
+    return memory_image(std::move(*image), unreadable);
 }
 
 }  // namespace dsk

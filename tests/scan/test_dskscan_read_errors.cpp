@@ -2,14 +2,19 @@
 // or an entry of the walk that cannot be read (opendir, readdir or stat
 // failing) is a read error of the disk: neither list changes and the run
 // ends with status 1.  An entry that vanishes during the walk is no error.
+// A floppy archive that records sectors as unreadable is catalogued as it
+// reads, with a notice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sys/stat.h>
 
 #include "catalogue_dir.h"
+#include "fat_images.h"
 #include "fault_seam.h"
+#include "imagedisk_patch.h"
 #include "list_files.h"
+#include "teledisk_pack.h"
 
 using namespace dsktest;
 
@@ -94,4 +99,38 @@ TEST(DskscanReadErrors, ASubdirectoryWithoutPermissionKeepsTheDisksLines) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(r.err.ends_with("Can't find a file or directory named \"A:\\sub\"\n" + read_error)) << r.err;
     expect_lists_as_they_were(cat, "chmod 000 SUB");
+}
+
+TEST(DskscanReadErrors, AFloppyArchiveWithUnreadableSectorsIsCataloguedWithANotice) {
+    catalogue_dir cat;
+    const std::string raw = cat.scratch("disk.img");
+    ASSERT_TRUE(mtools("mkfs.fat -C " + raw + " 360 >/dev/null && printf 'hello\\n' >" + raw + ".h && mcopy -i " + raw +
+                       " " + raw + ".h ::HELLO.TXT && dsktrans -itype raw -otype imd -format ibm360 " + raw + " " + raw +
+                       ".imd >/dev/null 2>&1 && dsktrans -itype raw -otype tele -format ibm360 " + raw + " " + raw +
+                       ".td0 >/dev/null 2>&1"));
+    const std::string imd = read_file(raw + ".imd"), td = read_file(raw + ".td0");
+    const std::size_t last = 719;  // a free sector: the files read the same
+    struct {
+        const char* what;
+        std::string image;
+        bool unreadable;
+    } cases[] = {
+        {"ImageDisk", imd, false},
+        {"ImageDisk, a sector read with a data error", mark_data_error(imd, last), true},
+        {"ImageDisk, a sector unavailable", mark_unavailable(imd, last), true},
+        {"TeleDisk", td, false},
+        {"TeleDisk, a sector read with a CRC error", mark_first_sector_crc_error(td), true},
+    };
+    const std::string notice = "\tThe disk in drive A: is an image with unreadable sectors: they read as the image stores them.\n";
+    for (const auto& t : cases) {
+        ASSERT_FALSE(t.image.empty()) << t.what;
+        write_file(cat.file("DSKMAST.DSK"), "");
+        write_file(cat.file("DSKFREE.DSK"), "");
+        const std::string drive = cat.scratch("drive.img");
+        write_file(drive, t.image);
+        run_result r = cat.run("dskscan", "7\n", drive_options({{"DSK_DRIVE_A", drive}}, {"a"}));
+        EXPECT_EQ(r.status, 0) << t.what << "\n" << r.err;
+        EXPECT_EQ(r.err.find(notice) != std::string::npos, t.unreadable) << t.what << "\n" << r.err;
+        EXPECT_EQ(cat.master(), crlf("HELLO.txt          6 007/\n")) << t.what;
+    }
 }

@@ -12,4 +12,9 @@ namespace dsktest {
 // bytes are no normal TeleDisk file.
 std::string pack_teledisk(const std::string& normal);
 
+// A normal TeleDisk file with its first sector recorded as read with a CRC
+// error (flag 02h), its data kept.  Empty when the bytes are no normal
+// TeleDisk file.
+std::string mark_first_sector_crc_error(const std::string& normal);
+
 }  // namespace dsktest
