@@ -79,6 +79,7 @@ const program_about about{
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_streams();
     end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
     banner({"DSKSCAN  Ver 1.7  10/10/85",

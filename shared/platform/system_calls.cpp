@@ -63,7 +63,8 @@ system_calls make_real() {
 //           rewrite_calls lives;
 //           or the name of one entry of the table (open, close, read,
 //           pread, write, pwrite, ftruncate, fsync, link, rename, unlink,
-//           flock, and the directory walk's opendir, readdir, fstatat):
+//           flock, fstat, and the directory walk's opendir, readdir,
+//           fstatat):
 //           every call of it, counted from 1 over the whole run
 //   N       the number of the call the rule hits, or "*" for every call
 //   ACTION  an errno number: the call fails with it and does nothing;
@@ -78,14 +79,15 @@ namespace {
 
 enum call_id {
     c_open, c_close, c_read, c_pread, c_write, c_pwrite, c_ftruncate, c_fsync, c_link, c_rename, c_unlink,
-    c_flock, c_opendir, c_readdir, c_fstatat, c_count
+    c_flock, c_opendir, c_readdir, c_fstatat, c_fstat, c_count
 };
 constexpr const char* call_names[c_count] = {"open",   "close", "read",  "pread",   "write",
                                              "pwrite", "ftruncate", "fsync", "link", "rename",
-                                             "unlink", "flock", "opendir", "readdir", "fstatat"};
+                                             "unlink", "flock", "opendir", "readdir", "fstatat",
+                                             "fstat"};
 // The calls that a list's rewrite makes.
 constexpr bool in_rewrite[c_count] = {true, true, false, false, true, true, true, true,
-                                      true, true, true, false, false, false, false};
+                                      true, true, true, false, false, false, false, false};
 
 struct fault_rule {
     int what = -1;        // a call_id, or -1 for the rewrite's calls
@@ -179,6 +181,7 @@ DSK_SEAMED(c_rename, int, rename_noreplace, (const char* a, const char* b), (a, 
 DSK_SEAMED(c_unlink, int, unlink, (const char* p), (p))
 DSK_SEAMED(c_flock, int, flock, (int fd, int op), (fd, op))
 DSK_SEAMED(c_fstatat, int, fstatat, (int d, const char* p, struct stat* st, int f), (d, p, st, f))
+DSK_SEAMED(c_fstat, int, fstat, (int fd, struct stat* st), (fd, st))
 #undef DSK_SEAMED
 
 // The walk's calls that give a pointer, null on failure.
@@ -202,6 +205,7 @@ void add_seam(system_calls& t) {
     t.open = seamed_open, t.close = seamed_close, t.read = seamed_read, t.pread = seamed_pread;
     t.write = seamed_write, t.pwrite = seamed_pwrite, t.ftruncate = seamed_ftruncate, t.fsync = seamed_fsync;
     t.flock = seamed_flock, t.fdopendir = seamed_fdopendir, t.readdir = seamed_readdir, t.fstatat = seamed_fstatat;
+    t.fstat = seamed_fstat;
     t.link = seamed_link, t.rename = seamed_rename, t.rename_noreplace = seamed_rename_noreplace;
     t.unlink = seamed_unlink;
 }

@@ -1,6 +1,6 @@
 // A disk's change reaches both lists or neither, run as a user would:
-// Ctrl-C in the middle of a walk, a kill between the two renames, a commit
-// record cut short.  (Every call of the rewrite failed or ended in turn is
+// Ctrl-C in the middle of a walk, a kill between the two renames, a
+// directory that cannot be forced to storage, a commit record cut short.  (Every call of the rewrite failed or ended in turn is
 // swept in test_rewrite_sweep.cpp; a full file system and missing lists in
 // test_list_faults.cpp and scan/test_dskscan_faults.cpp.)
 #include <gtest/gtest.h>
@@ -56,6 +56,9 @@ TEST(CatalogueCommit, InterruptedRunsLeaveBothListsOldOrBothNew) {
         {"dskdrop, killed between the renames", "dskdrop", "rename:2:exit", seam_exit_status, true, false, true},
         {"dskscan, killed after the record", "dskscan", "rename:1:exit", seam_exit_status, false, false, true},
         {"dskscan, killed before the record", "dskscan", "pwrite:1:exit", seam_exit_status, false, false, false},
+        // Temporary files, the record, then the directory: the renames may
+        // not have reached the disk, so the record stays for the next writer.
+        {"dskdrop, the directory's fsync fails", "dskdrop", "fsync:4:5", 1, true, true, true},
     };
     for (const auto& t : cases) {
         // What the run makes of the lists when nothing goes wrong.

@@ -259,3 +259,27 @@ TEST(ListFaults, StandardOutputThatCannotBeWritten) {
     }
     EXPECT_EQ(snapshot(dir.path()), (dir_snapshot{{"DSKMAST.DSK", c.master}, {"DSKFREE.DSK", c.free}}));
 }
+
+TEST(ListFaults, ClosedStandardStreamsReachNoFileOfTheCatalogue) {
+    // Started with a standard stream closed, a program must not open a
+    // list or the lock file on its descriptor: what it says would be
+    // written into that file.  A read-only backup makes it say something
+    // while it holds the lock; the lists stay as they were.
+    catalogue_text c(40);
+    for (const char* closed : {">&-", "2>&-"}) {
+        scratch_dir dir;
+        write_file(dir / "DSKMAST.DSK", c.master);
+        write_file(dir / "DSKFREE.DSK", c.free);
+        write_file(dir / "DSKFREE.BAK", "kept\r\n");
+        chmod((dir / "DSKFREE.BAK").c_str(), 0444);
+        run_options options;
+        options.cwd = dir.path();
+        options.input = "3\n";
+        run_result r = run_command({"sh", "-c", std::string("exec \"$0\" ") + closed, program_path("dskdrop")}, options);
+        EXPECT_EQ(r.status, 1) << closed << "\n" << r.err;
+        dir_snapshot after = snapshot(dir.path());
+        EXPECT_EQ(after["DSKLOCK.$$$"], "") << closed;
+        EXPECT_EQ(after["DSKMAST.DSK"], c.master) << closed;
+        EXPECT_EQ(after["DSKFREE.DSK"], c.free) << closed;
+    }
+}

@@ -134,3 +134,12 @@ TEST(DskscanReadErrors, AFloppyArchiveWithUnreadableSectorsIsCataloguedWithANoti
         EXPECT_EQ(cat.master(), crlf("HELLO.txt          6 007/\n")) << t.what;
     }
 }
+
+TEST(DskscanReadErrors, AnImageWhoseLengthCannotBeToldCannotBeRead) {
+    // fstat failing (EIO): the image is not taken for one without a FAT.
+    catalogue_dir cat;
+    const std::string image = cat.scratch("disk.img");
+    ASSERT_TRUE(mtools("mkfs.fat -C " + image + " 360 >/dev/null"));
+    run_result r = run_with_faults(cat.lists(), "dskscan", "", "fstat:*:5", drive_options({{"DSK_DRIVE_A", image}}));
+    EXPECT_NE(r.err.find("\tDrives: A: cannot be read: " + image + "\n"), std::string::npos) << r.err;
+}
