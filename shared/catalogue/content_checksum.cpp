@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/file_layer.h"
 
@@ -20,21 +23,35 @@ std::uint64_t mix(std::uint64_t x) {
 
 }  // namespace
 
-// Two running sums of eight-byte words, and two sums of those sums (which
-// weigh each word by how far from the end it stands, so that moved bytes
-// change the value).
+// Four running sums of eight-byte words (the words at each place of a
+// 32-byte step), and four sums of those sums, which weigh each word by how
+// far from the end it stands, so that moved bytes change the value.
 void content_checksum::add_steps(const char* data, std::size_t steps) {
-    std::uint64_t s0 = sum_[0], s1 = sum_[1], w0 = weighted_[0], w1 = weighted_[1];
+#if defined(__SSE2__)
+    __m128i s01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum_));
+    __m128i s23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum_ + 2));
+    __m128i w01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weighted_));
+    __m128i w23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weighted_ + 2));
     for (std::size_t i = 0; i < steps; ++i, data += step) {
-        std::uint64_t a, b;
-        std::memcpy(&a, data, 8);
-        std::memcpy(&b, data + 8, 8);
-        s0 += a;
-        s1 += b;
-        w0 += s0;
-        w1 += s1;
+        s01 = _mm_add_epi64(s01, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data)));
+        s23 = _mm_add_epi64(s23, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16)));
+        w01 = _mm_add_epi64(w01, s01);
+        w23 = _mm_add_epi64(w23, s23);
     }
-    sum_[0] = s0, sum_[1] = s1, weighted_[0] = w0, weighted_[1] = w1;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum_), s01);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum_ + 2), s23);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(weighted_), w01);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(weighted_ + 2), w23);
+#else
+    for (std::size_t i = 0; i < steps; ++i, data += step) {
+        for (int lane = 0; lane < 4; ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, data + 8 * lane, 8);  // little-endian, as on x86
+            sum_[lane] += word;
+            weighted_[lane] += sum_[lane];
+        }
+    }
+#endif
 }
 
 void content_checksum::add(const char* data, std::size_t n) {
@@ -63,7 +80,8 @@ std::uint64_t content_checksum::value() const {
         last.add_steps(last.pending_, 1);
     }
     std::uint64_t h = mix(length_ ^ 0x6473'6b63'6174'616cull);
-    for (std::uint64_t v : {last.sum_[0], last.sum_[1], last.weighted_[0], last.weighted_[1]}) h = mix(h ^ v) + v;
+    for (std::uint64_t v : last.sum_) h = mix(h ^ v) + v;
+    for (std::uint64_t v : last.weighted_) h = mix(h ^ v) + v;
     return h;
 }
 

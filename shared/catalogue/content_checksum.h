@@ -3,7 +3,8 @@
 // so that the program that finishes an interrupted commit can tell the
 // temporary file it finds from any other.  The value does not depend on
 // how the bytes were cut into pieces.  Cheap enough to run over every byte
-// of a list as it is written (two additions per eight bytes); it is no
+// of a list as it is written (two additions per eight bytes, sixteen bytes
+// at a time); it is no
 // defence against a file made to match on purpose, only against a wrong or
 // damaged one.
 #pragma once
@@ -23,10 +24,10 @@ public:
     std::uint64_t length() const { return length_; }
 
 private:
-    static constexpr std::size_t step = 16;
+    static constexpr std::size_t step = 32;
     void add_steps(const char* data, std::size_t steps);
 
-    std::uint64_t sum_[2] = {}, weighted_[2] = {};
+    std::uint64_t sum_[4] = {}, weighted_[4] = {};
     char pending_[step] = {};
     std::size_t pending_size_ = 0;
     std::uint64_t length_ = 0;
