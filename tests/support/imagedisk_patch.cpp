@@ -38,8 +38,6 @@ bool tracks_of(const std::string& imd, std::vector<std::vector<sector_record>>& 
     return true;
 }
 
-}  // namespace
-
 // The record of the sector at `index` of the raw image.
 const sector_record* record_at(std::vector<std::vector<sector_record>>& tracks, std::size_t index) {
     for (auto& track : tracks) {
@@ -54,6 +52,8 @@ const sector_record* record_at(std::vector<std::vector<sector_record>>& tracks, 
     return nullptr;
 }
 
+}  // namespace
+
 std::string mark_data_error(const std::string& imd, std::size_t index) {
     std::vector<std::vector<sector_record>> tracks;
     if (!tracks_of(imd, tracks)) return "";
@@ -67,17 +67,9 @@ std::string mark_data_error(const std::string& imd, std::size_t index) {
 std::string mark_unavailable(const std::string& imd, std::size_t index) {
     std::vector<std::vector<sector_record>> tracks;
     if (!tracks_of(imd, tracks)) return "";
-    for (auto& track : tracks) {
-        if (index >= track.size()) {
-            index -= track.size();
-            continue;
-        }
-        std::sort(track.begin(), track.end(),
-                  [](const sector_record& a, const sector_record& b) { return a.number < b.number; });
-        const sector_record& s = track[index];
-        return imd.substr(0, s.at) + '\0' + imd.substr(s.at + s.length);
-    }
-    return "";
+    const sector_record* s = record_at(tracks, index);
+    if (!s) return "";
+    return imd.substr(0, s->at) + '\0' + imd.substr(s->at + s->length);
 }
 
 std::size_t compressed_sectors(const std::string& imd) {
