@@ -53,6 +53,7 @@ const program_about about{
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_streams();
     end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
     report_broken_pipes();

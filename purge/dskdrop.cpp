@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/catalogue_commit.h"
 #include "catalogue/catalogue_lines.h"
 #include "catalogue/catalogue_lock.h"
 #include "catalogue/line_blocks.h"
@@ -33,24 +34,21 @@ std::optional<int> parse_reply(const std::string& reply) {
     return value;
 }
 
-void purge_free_list() {
-    list_rewrite free_list(free_base);
-    if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
-    if (!free_list.created()) fatal("Can't open DSKFREE.$$$");
+// Each pass writes the list's new content into its temporary file; both
+// are put in place together once both are written.
+void purge_free_list(list_rewrite& free_list) {
+    if (!free_list.create()) fatal("Can't open DSKFREE.$$$");
     list_writer& out = free_list.new_list();
     long long dropped = 0, kept = 0;
     if (!copy_other_disks(free_list.old_list(), out, free_number_offset, disk_number, dropped, kept))
         fatal("ERROR writing DSKFREE.$$$");
     if (free_list.old_list().read_failed()) fatal("ERROR reading DSKFREE.DSK");
     if (!out.written_out()) fatal("ERROR writing DSKFREE.$$$");
-    if (!free_list.replace()) list_kept_old = true;
 }
 
-void purge_master_list() {
+void purge_master_list(list_rewrite& master) {
     long long dropped = 0, kept = 0;
-    list_rewrite master(master_base);
-    if (!master.opened()) fatal("Can't open DSKMAST.DSK");
-    if (!master.created()) fatal("Can't create DSKMAST.$$$ for output");
+    if (!master.create()) fatal("Can't create DSKMAST.$$$ for output");
     list_writer& out = master.new_list();
     if (!copy_other_disks(master.old_list(), out, master_number_offset, disk_number, dropped, kept))
         fatal("ERROR copying line to output file.");
@@ -58,7 +56,23 @@ void purge_master_list() {
     if (!out.written_out()) fatal("ERROR copying line to output file.");
     print("\n%lld deletions. \t", dropped);
     print("DSKMAST.DSK now has %lld entries.\n", kept);
-    if (!master.replace()) list_kept_old = true;
+}
+
+// Drops the disk from both lists, or, when anything fails before the
+// commit, from neither.
+void purge_disk() {
+    // Both lists are there before anything is made, the lock file included.
+    if (!list_can_be_opened(free_base)) fatal("Can't open DSKFREE.DSK");
+    if (!list_can_be_opened(master_base)) fatal("Can't open DSKMAST.DSK");
+    catalogue_lock lock;  // both lists of the disk, without another program between
+    if (!lock.catalogue_whole()) fatal("ERROR finishing the change of the catalogue that was cut short.");
+    list_rewrite free_list(free_base), master(master_base);
+    if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
+    if (!master.opened()) fatal("Can't open DSKMAST.DSK");
+    purge_free_list(free_list);
+    notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
+    purge_master_list(master);
+    if (!commit_lists(lock, {&free_list, &master})) list_kept_old = true;
 }
 
 const program_about about{
@@ -69,6 +83,7 @@ const program_about about{
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_streams();
     end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
     banner({"DSKDROP  Ver 1.1  11/3/85",
@@ -88,12 +103,7 @@ int main(int argc, char** argv) {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%03d", *number);
         disk_number = digits;
-        {
-            catalogue_lock lock;  // both lists of the disk, without another program between
-            purge_free_list();
-            notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
-            purge_master_list();
-        }
+        purge_disk();
         say("\nNew disk number,\n  or <CRL>C to quit: ");
     }
 }

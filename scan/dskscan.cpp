@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/catalogue_commit.h"
 #include "catalogue/catalogue_lock.h"
+#include "catalogue/list_names.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "disk_identity.h"
@@ -18,10 +20,12 @@ using namespace dsk;
 
 namespace {
 
+enum class scan_result { merged, no_files, unreadable };
+
 // Reads the disk's tree into a table, sorts it and merges it into the
-// master list.  A disk without files, or one that could not be read whole,
-// leaves the master list as it is.
-void scan_and_merge(char drive) {
+// master list's temporary file.  A disk without files leaves the master
+// list as it is; one that could not be read whole leaves both lists.
+scan_result scan_and_merge(char drive, list_rewrite& master) {
     entry_table table;
     table.reserve(818);
     bool too_deep = false;
@@ -32,15 +36,38 @@ void scan_and_merge(char drive) {
     }
     if (disk_read_failed(drive)) {
         notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
-        run_failed = true;
-        return;
+        return scan_result::unreadable;
     }
     if (table.empty()) {
         notice("No files this disk: no update of DSKMAST.DSK.");
-        return;
+        return scan_result::no_files;
     }
     sort_entries(table);
-    if (!merge_master_list(table, disk_number)) run_failed = true;
+    merge_master_list(master, table, disk_number);
+    return scan_result::merged;
+}
+
+// The disk's change of both lists (of the free list alone for a disk
+// without files), or of neither when anything fails before the commit.
+void catalogue_disk(char drive, std::int64_t free_bytes) {
+    // Both lists are there before anything is made, the lock file included.
+    if (!list_can_be_opened(free_base)) fatal("Can't open DSKFREE.DSK");
+    if (!list_can_be_opened(master_base)) fatal("Can't open DSKMAST.DSK");
+    // From the free list to the end of the merge, no other program
+    // rewrites the lists.
+    catalogue_lock lock;
+    if (!lock.catalogue_whole()) fatal("ERROR finishing the change of the catalogue that was cut short.");
+    list_rewrite free_list(free_base), master(master_base);
+    if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
+    if (!master.opened()) fatal("Can't open DSKMAST.DSK");
+    update_free_list(free_list, static_cast<std::uint64_t>(free_bytes), disk_number, disk_label);
+    bool committed = false;
+    switch (scan_and_merge(drive, master)) {
+        case scan_result::merged: committed = commit_lists(lock, {&free_list, &master}); break;
+        case scan_result::no_files: committed = commit_lists(lock, {&free_list}); break;
+        case scan_result::unreadable: break;
+    }
+    if (!committed) run_failed = true;
 }
 
 const program_about about{
@@ -52,6 +79,7 @@ const program_about about{
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_streams();
     end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
     banner({"DSKSCAN  Ver 1.7  10/10/85",
@@ -80,15 +108,11 @@ int main(int argc, char** argv) {
         }
         if (disk_cut_short(drive))
             notice(std::string("The disk in drive ") + drive + ": is an image cut short: files past its end are missing.");
+        if (disk_unreadable_sectors(drive))
+            notice(std::string("The disk in drive ") + drive +
+                   ": is an image with unreadable sectors: they read as the image stores them.");
         identify_disk(drive);
-        {
-            // From the free list to the end of the merge, no other program
-            // rewrites the lists.
-            catalogue_lock lock;
-            if (!update_free_list(static_cast<std::uint64_t>(free_bytes), disk_number, disk_label))
-                run_failed = true;
-            scan_and_merge(drive);
-        }
+        catalogue_disk(drive, free_bytes);
         take_out_disk(drive);
 
         say("\nNew drive letter,\n or <CR> for SAME drive,\n  or <CRL>C to quit: ");

@@ -6,15 +6,13 @@
 #include "catalogue/line_blocks.h"
 #include "catalogue/list_names.h"
 #include "platform/console.h"
-#include "catalogue/list_rewrite.h"
 
 namespace dsk {
 
-bool update_free_list(std::uint64_t free_bytes, std::string_view number, std::string_view label) {
+void update_free_list(list_rewrite& free_list, std::uint64_t free_bytes, std::string_view number,
+                      std::string_view label) {
     const std::string new_line = free_line(free_bytes, number, label);
-    list_rewrite free_list(free_base);
-    if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
-    if (!free_list.created()) fatal("Can't open DSKFREE.$$$");
+    if (!free_list.create()) fatal("Can't open DSKFREE.$$$");
     line_reader& in = free_list.old_list();
     list_writer& out = free_list.new_list();
 
@@ -30,13 +28,10 @@ bool update_free_list(std::uint64_t free_bytes, std::string_view number, std::st
     if (in.read_failed()) fatal("ERROR reading DSKFREE.DSK");
     if (!written && !out.write_line(new_line)) fatal("ERROR writing DSKFREE.$$$");
     if (!out.written_out()) fatal("ERROR writing DSKFREE.$$$");
-    return free_list.replace();
 }
 
-bool merge_master_list(const entry_table& table, std::string_view number) {
-    list_rewrite master(master_base);
-    if (!master.opened()) fatal("Can't open DSKMAST.DSK");
-    if (!master.created()) fatal("Can't create DSKMAST.$$$ for output");
+void merge_master_list(list_rewrite& master, const entry_table& table, std::string_view number) {
+    if (!master.create()) fatal("Can't create DSKMAST.$$$ for output");
     line_reader& in = master.old_list();
     list_writer& out = master.new_list();
 
@@ -109,7 +104,6 @@ bool merge_master_list(const entry_table& table, std::string_view number) {
     const long long additions = static_cast<long long>(table.size());
     print(" %lld deletions, %lld additions: %lld net.\t", deletions, additions, additions - deletions);
     print("DSKMAST.DSK now has %lld entries.\n", kept + additions);
-    return master.replace();
 }
 
 }  // namespace dsk

@@ -31,9 +31,38 @@ list_place place_of_list(std::string_view base, std::string_view extension);
 // made, the list keeps its previous content and the temporary file stays.
 // False when the list kept its previous content (or its new content could
 // not be made sure of), true when the new content is in place.
+// (Both lists of a disk are replaced together by commit_lists,
+// catalogue_commit.h, which takes the same steps below for each.)
 bool replace_with_backup(line_reader& old_list, list_writer& temp_file,
                          std::string_view base, std::string_view extension);
 bool replace_with_backup(line_reader& old_list, list_writer& temp_file,
                          std::string_view base, std::string_view extension, const list_place& place);
+
+// The steps of a replacement.  Each reports its failure on the error
+// stream, with the messages above, and gives false.
+namespace replacement {
+
+// Closes the old list ("ERROR closing old DSKMAST.DSK", after which the
+// replacement goes on) and then the temporary file, forced onto stable
+// storage ("ERROR closing DSKMAST.$$$": the temporary file must not become
+// the list).  `old_closed` tells the first; the result, the second.
+bool close_files(line_reader& old_list, list_writer& temp_file, std::string_view base, bool& old_closed);
+
+// The old content under the backup name (the backup before it deleted);
+// the list itself is not touched.  On failure the new content cannot take
+// the list's name either, and both messages are written.
+bool make_backup(const list_place& place, std::string_view base, std::string_view extension);
+
+// The temporary file renamed over the list, in one step.
+bool install(const list_place& place, std::string_view base, std::string_view extension);
+
+// "ERROR renaming DSKMAST.$$$ to .DSK": the new content did not take the
+// list's name, or did not reach stable storage.
+void report_not_installed(std::string_view base, std::string_view extension);
+
+// Writes a message of the replacement on the error stream.
+void report(const std::string& message);
+
+}  // namespace replacement
 
 }  // namespace dsk

@@ -26,7 +26,7 @@ bool list_writer::flush_buffer() {
     std::size_t n = used_ - head_;
     if (n > 0 && !failed_ && !file_.write_all(buf_.get() + head_, n)) failed_ = true;
     written_ += n;
-    note_written(n);
+    note_written(buf_.get() + head_, n);
     head_ = used_ = static_cast<std::size_t>(written_ % page_alignment);
     return !failed_;
 }
@@ -38,7 +38,7 @@ bool list_writer::put(const char* data, std::size_t n) {
             // A large piece that already stands right: written as it is.
             if (!file_.write_all(data, n)) failed_ = true;
             written_ += n;
-            note_written(n);
+            note_written(data, n);
             head_ = used_ = static_cast<std::size_t>(written_ % page_alignment);
             break;
         }
@@ -62,7 +62,8 @@ bool list_writer::flush_run() {
     return put(run_, n);
 }
 
-void list_writer::note_written(std::size_t n) {
+void list_writer::note_written(const char* data, std::size_t n) {
+    if (keep_checksum_) checksum_.add(data, n);
     if (!write_back_early_) return;
     unsynced_ += n;
     if (unsynced_ >= write_back_step) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "catalogue/aligned_buffer.h"
+#include "catalogue/content_checksum.h"
 #include "catalogue/line_reader.h"
 #include "platform/file_layer.h"
 
@@ -79,6 +80,10 @@ public:
     // has the file system start writing the content out while it is still
     // being written, so that the close waits only for its last part.
     void write_back_early() { write_back_early_ = true; }
+    // Keeps the length and checksum of everything handed to the file (a
+    // list's temporary file: the commit record names it by them).
+    void keep_checksum() { keep_checksum_ = true; }
+    const content_checksum& checksum() const { return checksum_; }
     // At the end of a pass: writes out everything given so far and waits
     // for it, unless all of it is small enough to be left to the close.
     // False when any write failed.
@@ -94,7 +99,7 @@ private:
 
     bool put_line(std::string_view text);
     char* make_room(std::size_t n);
-    void note_written(std::size_t n);
+    void note_written(const char* data, std::size_t n);
     bool start_run(const list_line& line);
     bool start_lines(std::string_view lines);
     bool put(const char* data, std::size_t n);
@@ -110,6 +115,8 @@ private:
     std::size_t run_size_ = 0;
     std::size_t unsynced_ = 0;   // written since writing out was last started
     bool write_back_early_ = false;
+    bool keep_checksum_ = false;
+    content_checksum checksum_;
     bool failed_ = false;
 };
 

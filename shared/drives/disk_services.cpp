@@ -50,7 +50,9 @@ std::string why_unreadable(const std::string& medium) {
     auto status = status_of(medium);
     if (!status) return "not found";
     if (status->kind == file_kind::directory) return "cannot be read";
-    if (!open_read_only(medium)) return "cannot be read: permission denied";
+    auto file = open_read_only(medium);
+    if (!file) return "cannot be read: permission denied";
+    if (!file->length()) return "cannot be read";
     return "no disk in it: not a FAT file system, CD image, archive or changer list";
 }
 
@@ -192,6 +194,11 @@ std::optional<std::string> volume_label(char drive) {
 bool disk_cut_short(char drive) {
     drive_state* d = look_at(drive, false);
     return d && d->disk->cut_short();
+}
+
+bool disk_unreadable_sectors(char drive) {
+    drive_state* d = look_at(drive, false);
+    return d && d->disk->unreadable_sectors();
 }
 
 std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {

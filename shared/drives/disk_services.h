@@ -77,6 +77,11 @@ bool disk_read_failed(char drive);
 // empty.  False when the drive cannot be read.
 bool disk_cut_short(char drive);
 
+// Whether the disk in a drive is an image that records sectors as
+// unreadable (unavailable, or read with a data error when it was made):
+// they read as the image stores them.  False when the drive cannot be read.
+bool disk_unreadable_sectors(char drive);
+
 // A file on a drive, open for reading.
 class drive_file {
 public:

@@ -47,6 +47,7 @@ public:
 
     std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override;
     bool read_failed() const override { return image_->failed(); }
+    bool unreadable_sectors() const override { return image_->unreadable_sectors(); }
 
     // The entries of a directory (root, or the first cluster of a
     // subdirectory), "." and ".." included; deleted and long-name entries

@@ -1,6 +1,7 @@
 #include "drives/host_volume.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "drives/dos_names.h"
 #include "drives/dos_patterns.h"
@@ -54,7 +55,7 @@ public:
         if (directory >= locations_.size()) return nullptr;
         const host_location& where = locations_[directory];
         std::vector<host_entry> entries;
-        if (!list_entries(where, directory == 0, entries)) return nullptr;
+        if (!note(list_entries(where, directory == 0, entries))) return nullptr;
         for (const host_entry& e : entries) {
             if (e.listed.name != entry.name || e.listed.attributes & attr_directory) continue;
             auto file = open_read_only(where.path + "/" + e.host_name);
@@ -67,12 +68,20 @@ public:
 protected:
     std::uint64_t root_place() override { return 0; }
 
+    // A directory or entry of the tree that could not be read, other than
+    // one that vanished while the tree was walked.
+    bool read_failed() const override { return read_failed_; }
+
     std::shared_ptr<const volume_listing> read_directory(std::uint64_t place, bool root) override {
         if (place >= locations_.size()) return nullptr;
         host_location& where = locations_[place];
         where.read_as = status_of(where.path);
+        if (!where.read_as) {
+            note(errno == ENOENT ? directory_read::gone : directory_read::failed);
+            return nullptr;
+        }
         std::vector<host_entry> entries;
-        if (!where.read_as || !list_entries(where, root, entries)) return nullptr;
+        if (!note(list_entries(where, root, entries))) return nullptr;
         auto out = std::make_shared<volume_listing>();
         out->reserve(entries.size());
         children_.clear();
@@ -121,11 +130,18 @@ private:
         host_identity identity;
     };
 
+    // True when the directory was read; a failure to read it is kept.
+    bool note(directory_read result) {
+        if (result == directory_read::failed) read_failed_ = true;
+        return result == directory_read::read;
+    }
+
     // The entries of a directory in ascending byte order of their host
     // names under their MS-DOS names, "." and ".." first but in the root.
-    static bool list_entries(const host_location& where, bool root, std::vector<host_entry>& out) {
+    static directory_read list_entries(const host_location& where, bool root, std::vector<host_entry>& out) {
         std::vector<directory_item> items;
-        if (!read_host_directory(where.path, items)) return false;
+        if (directory_read result = read_host_directory(where.path, items); result != directory_read::read)
+            return result;
         std::sort(items.begin(), items.end(),
                   [](const directory_item& a, const directory_item& b) { return a.name < b.name; });
         std::vector<std::string> names;
@@ -150,12 +166,13 @@ private:
             std::string fcb = fcb_form(dos[i]);
             out.push_back({{std::move(dos[i]), std::move(fcb), attributes, item.size, 0}, item.name, id});
         }
-        return true;
+        return directory_read::read;
     }
 
     std::string root_;
     std::vector<host_location> locations_;  // by place; the root is 0
     std::vector<child> children_;           // the subdirectories of the directory read last
+    bool read_failed_ = false;
 };
 
 }  // namespace

@@ -67,10 +67,14 @@ inline constexpr std::size_t unpacked_limit = 64u << 20;
 
 // The raw image that the bytes of such a file unpack to; nothing when they
 // are no such file, are damaged, or unpack to more than `limit` bytes.
+// `unreadable`, when given, tells whether the file records any sector as
+// unreadable.
 std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* data, std::size_t size,
-                                                          std::size_t limit = unpacked_limit);
+                                                          std::size_t limit = unpacked_limit,
+                                                          bool* unreadable = nullptr);
 std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size,
-                                                         std::size_t limit = unpacked_limit);
+                                                         std::size_t limit = unpacked_limit,
+                                                         bool* unreadable = nullptr);
 
 // All the bytes of an image that is at most `limit` bytes long; nothing
 // when it is longer or cannot be read.

@@ -3,7 +3,9 @@
 // map follows, bit 6: a head map), sector count, sector size code, the
 // sector numbering map, the optional maps, and one record a sector whose
 // first byte says what follows: 0 no data (unavailable), an odd type the
-// sector's bytes, an even type one byte that fills the sector.
+// sector's bytes, an even type one byte that fills the sector.  Types 5 to
+// 8 are sectors read with a data error: they and the unavailable ones are
+// the sectors the file records as unreadable.
 #include <cstring>
 
 #include "drives/floppy_containers.h"
@@ -42,7 +44,9 @@ private:
 constexpr unsigned largest_size_code = 6;  // 8192-byte sectors
 constexpr unsigned last_sector_type = 8;
 
-bool read_track(byte_reader& in, floppy_tracks& tracks) {
+constexpr unsigned first_error_type = 5;
+
+bool read_track(byte_reader& in, floppy_tracks& tracks, bool& unreadable) {
     const std::uint8_t* h = in.take(5);
     if (!h) return false;
     const unsigned mode = h[0], cylinder = h[1], head = h[2] & 0x3F, count = h[3], size_code = h[4];
@@ -55,6 +59,7 @@ bool read_track(byte_reader& in, floppy_tracks& tracks) {
     for (unsigned i = 0; i < count; ++i) {
         const std::uint8_t* type = in.take(1);
         if (!type || *type > last_sector_type) return false;
+        if (*type == 0 || *type >= first_error_type) unreadable = true;
         bool added;
         if (*type == 0) {
             added = tracks.add_filled(cylinder, head, numbers[i], size, 0);
@@ -73,13 +78,15 @@ bool read_track(byte_reader& in, floppy_tracks& tracks) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> unpack_imagedisk(const std::uint8_t* data, std::size_t size,
-                                                          std::size_t limit) {
+                                                          std::size_t limit, bool* unreadable) {
     if (size < 4 || std::memcmp(data, "IMD ", 4) != 0) return std::nullopt;
     byte_reader in(data, size);
     if (!in.skip_past(0x1A)) return std::nullopt;
     floppy_tracks tracks(limit);
+    bool any_unreadable = false;
     while (!in.at_end())
-        if (!read_track(in, tracks)) return std::nullopt;
+        if (!read_track(in, tracks, any_unreadable)) return std::nullopt;
+    if (unreadable) *unreadable = any_unreadable;
     return tracks.take_image();
 }
 

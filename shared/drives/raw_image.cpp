@@ -8,7 +8,12 @@ namespace {
 
 class raw_image_source : public image_source {
 public:
-    explicit raw_image_source(file_handle file) : file_(std::move(file)), size_(file_.length()) {}
+    // A file whose length cannot be told is an image that cannot be read.
+    explicit raw_image_source(file_handle file) : file_(std::move(file)) {
+        auto length = file_.length();
+        size_ = length.value_or(0);
+        failed_ = !length;
+    }
 
     std::uint64_t size() const override { return size_; }
 
@@ -23,7 +28,7 @@ public:
 
 private:
     file_handle file_;
-    std::uint64_t size_;
+    std::uint64_t size_ = 0;
     bool failed_ = false;
 };
 

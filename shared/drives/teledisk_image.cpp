@@ -423,7 +423,11 @@ bool decode_sector(const std::uint8_t* block, std::size_t length, std::vector<st
     }
 }
 
-bool read_tracks(byte_reader& in, floppy_tracks& tracks) {
+// Sector flags: 02h the data was read with a CRC error, 10h the sector was
+// not allocated (left out on purpose), 20h no data field was found.
+constexpr unsigned data_error = 0x02, not_allocated = 0x10, no_data = 0x20;
+
+bool read_tracks(byte_reader& in, floppy_tracks& tracks, bool& unreadable) {
     std::vector<std::uint8_t> sector;
     while (true) {
         const std::uint8_t* count_byte = in.take(1);
@@ -437,8 +441,9 @@ bool read_tracks(byte_reader& in, floppy_tracks& tracks) {
             const std::uint8_t* s = in.take(6);
             if (!s) return false;
             const unsigned number = s[2], size_code = s[3], flags = s[4];
-            // Flags 10h (not allocated) and 20h (no data field): no data block.
-            if (flags & 0x30) {
+            if (flags & (data_error | no_data)) unreadable = true;
+            // Not allocated, or no data field: no data block.
+            if (flags & (not_allocated | no_data)) {
                 if (size_code <= largest_size_code &&
                     !tracks.add_filled(cylinder, head, number, std::size_t{128} << size_code, 0))
                     return false;
@@ -459,7 +464,7 @@ bool read_tracks(byte_reader& in, floppy_tracks& tracks) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* data, std::size_t size,
-                                                         std::size_t limit) {
+                                                         std::size_t limit, bool* unreadable) {
     if (size < header_bytes) return std::nullopt;
     const bool packed = std::memcmp(data, "td", 2) == 0;
     if (!packed && std::memcmp(data, "TD", 2) != 0) return std::nullopt;
@@ -478,7 +483,9 @@ std::optional<std::vector<std::uint8_t>> unpack_teledisk(const std::uint8_t* dat
         if (!c || !in.take(le16(c + 2))) return std::nullopt;
     }
     floppy_tracks tracks(limit);
-    if (!read_tracks(in, tracks) || in.too_large()) return std::nullopt;
+    bool any_unreadable = false;
+    if (!read_tracks(in, tracks, any_unreadable) || in.too_large()) return std::nullopt;
+    if (unreadable) *unreadable = any_unreadable;
     return tracks.take_image();
 }
 

@@ -48,6 +48,9 @@ public:
     // Whether the medium ends before the volume does (an image cut short):
     // what lies past its end reads as missing or empty.
     virtual bool cut_short() { return false; }
+    // Whether the medium records sectors as unreadable (a floppy archive
+    // made from a damaged disk); they read as it stores them.
+    virtual bool unreadable_sectors() const { return false; }
     // A file of the directory at `directory`, open for reading.
     virtual std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) = 0;
     // True when a read of the medium failed (an I/O error, not the end of

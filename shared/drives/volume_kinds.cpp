@@ -18,13 +18,14 @@ namespace dsk {
 
 namespace {
 
-// The unpackers that give a raw image alone, for the containers that
-// record no sector as unreadable.
+// The unpackers that give a raw image and tell apart whether the file
+// records some sectors as unreadable.
 template <auto unpack>
-std::optional<floppy_sectors> sectors_only(const std::uint8_t* data, std::size_t size, std::size_t limit) {
-    auto bytes = unpack(data, size, limit);
+std::optional<floppy_sectors> sectors_of(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+    bool unreadable = false;
+    auto bytes = unpack(data, size, limit, &unreadable);
     if (!bytes) return std::nullopt;
-    return floppy_sectors{std::move(*bytes), false};
+    return floppy_sectors{std::move(*bytes), unreadable};
 }
 
 // The floppy containers, each told by its first bytes, in the order they
@@ -34,8 +35,8 @@ struct floppy_container {
     container_unpacker unpack;
 };
 constexpr floppy_container floppy_containers[] = {
-    {is_imagedisk, sectors_only<unpack_imagedisk>},
-    {is_teledisk, sectors_only<unpack_teledisk>},
+    {is_imagedisk, sectors_of<unpack_imagedisk>},
+    {is_teledisk, sectors_of<unpack_teledisk>},
     {is_copyqm, unpack_copyqm},
     {is_msa, unpack_msa},
     {is_fdi, unpack_fdi},

@@ -1,11 +1,16 @@
 #include "platform/console.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/system_calls.h"
 
 namespace dsk {
 
@@ -62,6 +67,18 @@ void fatal(std::string_view message) {
     std::fflush(stdout);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::exit(1);
+}
+
+void guard_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st {};
+        if (os().fstat(fd, &st) == 0 || errno != EBADF) continue;
+        // The lowest free descriptor is this one.
+        int got = os().open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        if (got == fd) continue;
+        if (got >= 0) os().close(got);
+        fatal("ERROR opening /dev/null for a closed standard stream.");
+    }
 }
 
 void end_on_memory_exhaustion() {

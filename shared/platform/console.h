@@ -34,6 +34,11 @@ std::optional<std::string> read_reply();
 // with exit status 1.
 [[noreturn]] void fatal(std::string_view message);
 
+// Gives each of standard input, output and error that is closed at start
+// /dev/null, so that no file the program opens later takes its descriptor
+// (and receives the prompts, or the messages).  Called first in main.
+void guard_standard_streams();
+
 // From here on, memory that cannot be had ends the program through `fatal`
 // with "ERROR allocating memory.", wherever it was asked for.
 void end_on_memory_exhaustion();

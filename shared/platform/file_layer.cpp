@@ -44,14 +44,31 @@ bool file_handle::read_at(std::uint64_t offset, void* buf, std::size_t n) {
     return true;
 }
 
-std::uint64_t file_handle::length() {
+std::optional<std::uint64_t> file_handle::length() {
     struct stat st {};
-    if (os().fstat(fd_, &st) != 0) return 0;
+    if (os().fstat(fd_, &st) != 0) return std::nullopt;
     if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
     // A block device tells its size by where its end lies.
     off_t end = os().lseek(fd_, 0, SEEK_END);
-    return end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    if (end < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(end);
 }
+
+bool file_handle::write_at(std::uint64_t offset, const char* buf, std::size_t n) {
+    while (n > 0) {
+        ssize_t put = os().pwrite(fd_, buf, n, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        buf += put;
+        offset += static_cast<std::uint64_t>(put);
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool file_handle::truncate(std::uint64_t length) { return os().ftruncate(fd_, static_cast<off_t>(length)) == 0; }
 
 bool file_handle::sync() { return os().fsync(fd_) == 0; }
 
@@ -211,11 +228,14 @@ bool rename_file(std::string_view from_name, std::string_view to_name, bool repl
     return os().rename(from.c_str(), to.c_str()) == 0;
 }
 
-void sync_directory(const std::string& directory) {
+bool sync_directory(const std::string& directory) {
     int fd = os().open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    os().fsync(fd);
-    os().close(fd);
+    if (fd < 0) return false;
+    file_handle dir(fd);
+    if (dir.sync()) return true;
+    // A file system that keeps no names to force (it says so) has nothing
+    // left to write out.
+    return errno == EINVAL || errno == ENOTSUP;
 }
 
 std::optional<file_handle> lock_file(std::string_view name, void (*waiting)()) {

@@ -40,10 +40,15 @@ public:
     long read(char* buf, std::size_t n);
     // Reads exactly n bytes at `offset`; false when any of them cannot be read.
     bool read_at(std::uint64_t offset, void* buf, std::size_t n);
-    // The bytes in the file, or in the device it is.
-    std::uint64_t length();
+    // The bytes in the file, or in the device it is; nothing when that
+    // cannot be told.
+    std::optional<std::uint64_t> length();
     // Writes all n bytes; false when any part cannot be written.
     bool write_all(const char* buf, std::size_t n);
+    // Writes all n bytes at `offset`, wherever the file position stands.
+    bool write_at(std::uint64_t offset, const char* buf, std::size_t n);
+    // Cuts the file (or makes it longer) to `length` bytes.
+    bool truncate(std::uint64_t length);
     // Forces the written content onto stable storage.
     bool sync();
     // Starts writing out what has been written so far, without waiting for
@@ -101,8 +106,8 @@ bool keep_under_second_name(std::string_view name, std::string_view new_name);
 bool rename_file(std::string_view from, std::string_view to, bool replace);
 
 // Forces the names of a directory ("" for the current one) onto stable
-// storage.
-void sync_directory(const std::string& directory);
+// storage; false when that failed.
+bool sync_directory(const std::string& directory);
 
 // The directory part of a path, without its last "/"; "" for a name of the
 // current directory.

@@ -1,5 +1,6 @@
 #include "platform/host_directories.h"
 
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <memory>
@@ -20,33 +21,47 @@ open_dir open_for_listing(const std::string& path) {
     int fd = os().open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     open_dir dir(os().fdopendir(fd));
-    if (!dir) os().close(fd);
+    if (!dir) {
+        int error = errno;
+        os().close(fd);
+        errno = error;
+    }
     return dir;
 }
 
-// What an entry is after links are followed; false when it does not count.
-bool entry_kind(int dir_fd, const dirent* d, directory_item& item) {
+enum class entry_status { counts, left_out, failed };
+
+// A stat of an entry that failed: the entry vanished, or is a link that
+// leads nowhere (dangling, or round in a circle), or it cannot be read.
+entry_status stat_failed() {
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? entry_status::left_out : entry_status::failed;
+}
+
+// What an entry is after links are followed.
+entry_status entry_kind(int dir_fd, const dirent* d, directory_item& item) {
     struct stat st {};
     bool directory = d->d_type == DT_DIR;
     if (d->d_type == DT_UNKNOWN) {
-        if (os().fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (os().fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return stat_failed();
         directory = S_ISDIR(st.st_mode);
     } else if (d->d_type != DT_DIR && d->d_type != DT_REG && d->d_type != DT_LNK) {
-        return false;
+        return entry_status::left_out;
     }
     if (directory) {
-        if (os().fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return false;
+        if (os().fstatat(dir_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return stat_failed();
+        if (!S_ISDIR(st.st_mode)) return entry_status::left_out;
         item.directory = true;
         item.device = st.st_dev;
         item.inode = st.st_ino;
     } else {
         // A file, or a link: it counts when it leads to a file.
-        if (os().fstatat(dir_fd, d->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+        if (os().fstatat(dir_fd, d->d_name, &st, 0) != 0) return stat_failed();
+        if (!S_ISREG(st.st_mode)) return entry_status::left_out;
         item.size = static_cast<std::uint64_t>(st.st_size);
         item.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     }
     item.name = d->d_name;
-    return true;
+    return entry_status::counts;
 }
 
 int hex_digit(char c) {
@@ -87,18 +102,25 @@ std::optional<std::string> label_by_device(std::uint64_t device) {
 
 }  // namespace
 
-bool read_host_directory(const std::string& path, std::vector<directory_item>& out) {
+directory_read read_host_directory(const std::string& path, std::vector<directory_item>& out) {
     out.clear();
     open_dir dir = open_for_listing(path);
-    if (!dir) return false;
+    if (!dir) return errno == ENOENT ? directory_read::gone : directory_read::failed;
     const int fd = ::dirfd(dir.get());
-    while (const dirent* d = os().readdir(dir.get())) {
+    for (;;) {
+        // readdir tells its end from its error only by errno.
+        errno = 0;
+        const dirent* d = os().readdir(dir.get());
+        if (!d) return errno == 0 ? directory_read::read : directory_read::failed;
         std::string_view name = d->d_name;
         if (name == "." || name == "..") continue;
         directory_item item;
-        if (entry_kind(fd, d, item)) out.push_back(std::move(item));
+        switch (entry_kind(fd, d, item)) {
+            case entry_status::counts: out.push_back(std::move(item)); break;
+            case entry_status::left_out: break;
+            case entry_status::failed: return directory_read::failed;
+        }
     }
-    return true;
 }
 
 std::int64_t free_bytes_at(const std::string& path) {

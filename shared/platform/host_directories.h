@@ -22,8 +22,10 @@ struct directory_item {
 // ".." left out.  Files and links to files count; directories count, links
 // to directories and dangling links do not (so a walk never loops), nor do
 // devices, pipes and sockets, nor an entry that vanishes while it is read.
-// False when the directory cannot be read.
-bool read_host_directory(const std::string& path, std::vector<directory_item>& out);
+// `gone` when the directory itself is no longer there, `failed` when it or
+// one of its entries cannot be read (opendir, readdir or stat failing).
+enum class directory_read { read, gone, failed };
+directory_read read_host_directory(const std::string& path, std::vector<directory_item>& out);
 
 // The bytes available to the user on the file system that holds `path`,
 // or -1 when it cannot be asked.

@@ -1,6 +1,7 @@
 #include "platform/system_calls.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,7 +34,8 @@ int spawn_reading(pid_t* pid, int stdin_fd, char* const argv[]) {
 system_calls make_real() {
     system_calls t{
         // files
-        .open = open_file, .close = ::close, .read = ::read, .pread = ::pread, .write = ::write, .fsync = ::fsync,
+        .open = open_file, .close = ::close, .read = ::read, .pread = ::pread, .write = ::write, .pwrite = ::pwrite,
+        .ftruncate = ::ftruncate, .fsync = ::fsync,
         // what a name is
         .stat = ::stat, .lstat = ::lstat, .fstat = ::fstat, .fstatat = ::fstatat, .lseek = ::lseek,
         .readlink = ::readlink,
@@ -55,31 +57,43 @@ system_calls make_real() {
 // (build/seam/, CMake's dsk_calls_seam): the programs as shipped carry none
 // of it.  A test sets DSK_FAULT_SEAM to a list of rules, separated by
 // commas, each WHAT:N:ACTION:
-//   WHAT    "rewrite": the calls of a list's rewrite (open, write, fsync,
-//           close, link, rename, unlink, the directory's fsync), counted
-//           from 1 over the whole run while a rewrite_calls lives;
+//   WHAT    "rewrite": the calls of a list's rewrite (open, write, pwrite,
+//           ftruncate, fsync, close, link, rename, unlink, the directory's
+//           fsync), counted from 1 over the whole run while a
+//           rewrite_calls lives;
 //           or the name of one entry of the table (open, close, read,
-//           pread, write, fsync, link, rename, unlink, flock): every call
-//           of it, counted from 1 over the whole run
+//           pread, write, pwrite, ftruncate, fsync, link, rename, unlink,
+//           flock, fstat, and the directory walk's opendir, readdir,
+//           fstatat):
+//           every call of it, counted from 1 over the whole run
 //   N       the number of the call the rule hits, or "*" for every call
 //   ACTION  an errno number: the call fails with it and does nothing;
 //           "exit": the process ends there at once with status 99,
-//           nothing flushed or closed, as a crash would end it
+//           nothing flushed or closed, as a crash would end it;
+//           "sigint": the process gets SIGINT there, as if Ctrl-C were
+//           typed at that instant, and the call is then made
 // A rule that ends the process wins; else the first rule that hits a call
 // decides its errno.  Without the variable the
 // twins behave as the programs do.
 namespace {
 
-enum call_id { c_open, c_close, c_read, c_pread, c_write, c_fsync, c_link, c_rename, c_unlink, c_flock, c_count };
-constexpr const char* call_names[c_count] = {"open", "close", "read",   "pread",  "write",
-                                             "fsync", "link", "rename", "unlink", "flock"};
+enum call_id {
+    c_open, c_close, c_read, c_pread, c_write, c_pwrite, c_ftruncate, c_fsync, c_link, c_rename, c_unlink,
+    c_flock, c_opendir, c_readdir, c_fstatat, c_fstat, c_count
+};
+constexpr const char* call_names[c_count] = {"open",   "close", "read",  "pread",   "write",
+                                             "pwrite", "ftruncate", "fsync", "link", "rename",
+                                             "unlink", "flock", "opendir", "readdir", "fstatat",
+                                             "fstat"};
 // The calls that a list's rewrite makes.
-constexpr bool in_rewrite[c_count] = {true, true, false, false, true, true, true, true, true, false};
+constexpr bool in_rewrite[c_count] = {true, true, false, false, true, true, true, true,
+                                      true, true, true, false, false, false, false, false};
 
 struct fault_rule {
     int what = -1;        // a call_id, or -1 for the rewrite's calls
     long long nth = 0;    // 0: every call
     int error = 0;        // 0: end the process
+    bool interrupt = false;
 };
 
 struct fault_seam {
@@ -112,7 +126,8 @@ struct fault_seam {
             r.what = found;
         }
         r.nth = nth == "*" ? 0 : std::atoll(nth.c_str());
-        r.error = action == "exit" ? 0 : std::atoi(action.c_str());
+        r.interrupt = action == "sigint";
+        r.error = action == "exit" || r.interrupt ? 0 : std::atoi(action.c_str());
         rules.push_back(r);
     }
     // 0 to make the call, else the errno it fails with.
@@ -124,6 +139,10 @@ struct fault_seam {
         for (const fault_rule& r : rules) {
             long long n = r.what < 0 ? rewrite : (r.what == call ? own : 0);
             if (n == 0 || (r.nth != 0 && r.nth != n)) continue;
+            if (r.interrupt) {
+                ::raise(SIGINT);
+                continue;
+            }
             if (r.error == 0) ::_exit(99);
             if (error == 0) error = r.error;
         }
@@ -153,18 +172,40 @@ DSK_SEAMED(c_close, int, close, (int fd), (fd))
 DSK_SEAMED(c_read, ssize_t, read, (int fd, void* b, std::size_t n), (fd, b, n))
 DSK_SEAMED(c_pread, ssize_t, pread, (int fd, void* b, std::size_t n, off_t o), (fd, b, n, o))
 DSK_SEAMED(c_write, ssize_t, write, (int fd, const void* b, std::size_t n), (fd, b, n))
+DSK_SEAMED(c_pwrite, ssize_t, pwrite, (int fd, const void* b, std::size_t n, off_t o), (fd, b, n, o))
+DSK_SEAMED(c_ftruncate, int, ftruncate, (int fd, off_t n), (fd, n))
 DSK_SEAMED(c_fsync, int, fsync, (int fd), (fd))
 DSK_SEAMED(c_link, int, link, (const char* a, const char* b), (a, b))
 DSK_SEAMED(c_rename, int, rename, (const char* a, const char* b), (a, b))
 DSK_SEAMED(c_rename, int, rename_noreplace, (const char* a, const char* b), (a, b))
 DSK_SEAMED(c_unlink, int, unlink, (const char* p), (p))
 DSK_SEAMED(c_flock, int, flock, (int fd, int op), (fd, op))
+DSK_SEAMED(c_fstatat, int, fstatat, (int d, const char* p, struct stat* st, int f), (d, p, st, f))
+DSK_SEAMED(c_fstat, int, fstat, (int fd, struct stat* st), (fd, st))
 #undef DSK_SEAMED
+
+// The walk's calls that give a pointer, null on failure.
+DIR* seamed_fdopendir(int fd) {
+    if (int error = seam().before(c_opendir)) {
+        errno = error;
+        return nullptr;
+    }
+    return real_calls.fdopendir(fd);
+}
+struct dirent* seamed_readdir(DIR* dir) {
+    if (int error = seam().before(c_readdir)) {
+        errno = error;
+        return nullptr;
+    }
+    return real_calls.readdir(dir);
+}
 
 void add_seam(system_calls& t) {
     real_calls = t;
     t.open = seamed_open, t.close = seamed_close, t.read = seamed_read, t.pread = seamed_pread;
-    t.write = seamed_write, t.fsync = seamed_fsync, t.flock = seamed_flock;
+    t.write = seamed_write, t.pwrite = seamed_pwrite, t.ftruncate = seamed_ftruncate, t.fsync = seamed_fsync;
+    t.flock = seamed_flock, t.fdopendir = seamed_fdopendir, t.readdir = seamed_readdir, t.fstatat = seamed_fstatat;
+    t.fstat = seamed_fstat;
     t.link = seamed_link, t.rename = seamed_rename, t.rename_noreplace = seamed_rename_noreplace;
     t.unlink = seamed_unlink;
 }

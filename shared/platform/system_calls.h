@@ -19,6 +19,8 @@ struct system_calls {
     ssize_t (*read)(int fd, void* buf, std::size_t n) = nullptr;
     ssize_t (*pread)(int fd, void* buf, std::size_t n, off_t offset) = nullptr;
     ssize_t (*write)(int fd, const void* buf, std::size_t n) = nullptr;
+    ssize_t (*pwrite)(int fd, const void* buf, std::size_t n, off_t offset) = nullptr;
+    int (*ftruncate)(int fd, off_t length) = nullptr;
     int (*fsync)(int fd) = nullptr;
     int (*stat)(const char* path, struct stat* st) = nullptr;
     int (*lstat)(const char* path, struct stat* st) = nullptr;
@@ -67,8 +69,8 @@ void fill_linux_calls(system_calls& table);
 
 // The calls made while one of these lives are those of a list's rewrite:
 // opening the list and its temporary file, writing, forcing to storage,
-// closing, the links and renames of the replacement and the directory's
-// own fsync.  The fault seam of the test build counts them (see
+// closing, the links and renames of the replacement, the directory's own
+// fsync, and the commit record in the lock file.  The fault seam of the test build counts them (see
 // system_calls.cpp); in the programs as shipped it does nothing.
 class rewrite_calls {
 public:

@@ -84,8 +84,8 @@ TEST_F(OnSmallFs, FullWhileATemporaryListIsWritten) {
 }
 
 TEST_F(OnSmallFs, FullWhileTheTemporaryMasterListIsWritten) {
-    // Room for the new free list, not for the new master list: the free
-    // list holds its new content, the master list its old one.
+    // Room for the new free list, not for the new master list: neither
+    // list changes, as the disk would otherwise be dropped from one only.
     ASSERT_NO_FATAL_FAILURE(mount("8m"));
     catalogue_text c(60000);
     put(c);
@@ -93,8 +93,8 @@ TEST_F(OnSmallFs, FullWhileTheTemporaryMasterListIsWritten) {
     run_result r = run_in(dir(), "dskdrop", "3\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(last_line(r.err), "ERROR copying line to output file.");
-    expect_lists(c.master, c.free_without(3), "master pass");
-    EXPECT_SAME_TEXT(read_file(dir() + "/DSKFREE.BAK"), c.free);
+    expect_lists(c.master, c.free, "master pass");
+    EXPECT_FALSE(exists(dir() + "/DSKFREE.BAK"));
 }
 
 TEST_F(OnSmallFs, FullWhenTheTemporaryListIsClosed) {
@@ -108,7 +108,7 @@ TEST_F(OnSmallFs, FullWhenTheTemporaryListIsClosed) {
     EXPECT_EQ(r.status, 1);  // the program went on, and says at its end that a list kept its old content
     EXPECT_EQ(r.out, "\nEnter disk number of up to 3 digits: \n6 deletions. \tDSKMAST.DSK now has 44 entries.\n"
                      "\nNew disk number,\n  or <CRL>C to quit: \nEnter disk number of up to 3 digits: ");
-    EXPECT_TRUE(r.err.ends_with("ERROR closing DSKFREE.$$$\n" + between + "ERROR closing DSKMAST.$$$\n")) << r.err;
+    EXPECT_TRUE(r.err.ends_with(between + "ERROR closing DSKFREE.$$$\n\tDSKMAST.DSK left as it was.\n")) << r.err;
     expect_lists(c.master, c.free, "close");
     EXPECT_FALSE(exists(dir() + "/DSKFREE.BAK"));
     EXPECT_FALSE(exists(dir() + "/DSKMAST.BAK"));
@@ -168,11 +168,9 @@ TEST(ListFaults, AReadOnlyBackupKeepsBothListsAndTheProgramGoesOn) {
     }
     run_result r = run_in(dir.path(), "dskdrop", "3\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.ends_with("\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .\n"
-                                "ERROR renaming DSKMAST.DSK to .BAK\nERROR renaming DSKMAST.$$$ to .DSK\n"))
-        << r.err;
-    EXPECT_NE(r.err.find("ERROR renaming DSKFREE.DSK to .BAK\nERROR renaming DSKFREE.$$$ to .DSK\n" + between),
-              std::string::npos)
+    // The free list's backup fails first: the master list is not replaced.
+    EXPECT_TRUE(r.err.ends_with(between + "ERROR renaming DSKFREE.DSK to .BAK\nERROR renaming DSKFREE.$$$ to .DSK\n"
+                                          "\tDSKMAST.DSK left as it was.\n"))
         << r.err;
     EXPECT_TRUE(r.out.ends_with("\nEnter disk number of up to 3 digits: "));
     EXPECT_EQ(snapshot(dir.path()), (dir_snapshot{{"DSKMAST.DSK", c.master},
@@ -185,15 +183,17 @@ TEST(ListFaults, AReadOnlyBackupKeepsBothListsAndTheProgramGoesOn) {
 }
 
 TEST(ListFaults, MissingListOrTemporaryFileThatCannotBeMade) {
+    // Neither list changes; a directory without its lists gets no lock file.
     catalogue_text c(40);
     struct {
         const char* what;
         bool master, free, locked_master_temp;
         const char* message;
-        bool free_purged;
+        bool free_purged;  // the free pass ran, into its temporary file
     } cases[] = {
         {"no free list", true, false, false, "Can't open DSKFREE.DSK", false},
-        {"no master list", false, true, false, "Can't open DSKMAST.DSK", true},
+        {"no master list", false, true, false, "Can't open DSKMAST.DSK", false},
+        {"no lists", false, false, false, "Can't open DSKFREE.DSK", false},
         {"read-only DSKMAST.$$$", true, true, true, "Can't create DSKMAST.$$$ for output", true},
     };
     for (const auto& t : cases) {
@@ -210,21 +210,20 @@ TEST(ListFaults, MissingListOrTemporaryFileThatCannotBeMade) {
         EXPECT_EQ(last_line(r.err), t.message) << t.what;
         EXPECT_EQ(r.err.find("Now doing") != std::string::npos, t.free_purged) << t.what;
         dir_snapshot after = snapshot(dir.path());
-        EXPECT_EQ(after["DSKLOCK.$$$"], "") << t.what;
-        after.erase("DSKLOCK.$$$");
         if (t.free_purged) {
-            EXPECT_EQ(after["DSKFREE.DSK"], c.free_without(3)) << t.what;
-            EXPECT_EQ(after["DSKFREE.BAK"], c.free) << t.what;
-            after.erase("DSKFREE.BAK");
-            after["DSKFREE.DSK"] = c.free;
+            EXPECT_EQ(after["DSKLOCK.$$$"], "") << t.what;
+            EXPECT_TRUE(after.count("DSKFREE.$$$")) << t.what;  // as far as it was written
+            after.erase("DSKLOCK.$$$");
+            after.erase("DSKFREE.$$$");
         }
         EXPECT_EQ(after, before) << t.what;
     }
 
-    // Once the master list is back, the same number completes the purge.
+    // Once the master list is back, the same number purges the disk.
     scratch_dir dir;
     write_file(dir / "DSKFREE.DSK", c.free);
     EXPECT_EQ(run_in(dir.path(), "dskdrop", "3\n").status, 1);
+    EXPECT_EQ(read_file(dir / "DSKFREE.DSK"), c.free);
     write_file(dir / "DSKMAST.DSK", c.master);
     run_result again = run_in(dir.path(), "dskdrop", "3\n");
     EXPECT_EQ(again.status, 0);
@@ -259,4 +258,28 @@ TEST(ListFaults, StandardOutputThatCannotBeWritten) {
         }
     }
     EXPECT_EQ(snapshot(dir.path()), (dir_snapshot{{"DSKMAST.DSK", c.master}, {"DSKFREE.DSK", c.free}}));
+}
+
+TEST(ListFaults, ClosedStandardStreamsReachNoFileOfTheCatalogue) {
+    // Started with a standard stream closed, a program must not open a
+    // list or the lock file on its descriptor: what it says would be
+    // written into that file.  A read-only backup makes it say something
+    // while it holds the lock; the lists stay as they were.
+    catalogue_text c(40);
+    for (const char* closed : {">&-", "2>&-"}) {
+        scratch_dir dir;
+        write_file(dir / "DSKMAST.DSK", c.master);
+        write_file(dir / "DSKFREE.DSK", c.free);
+        write_file(dir / "DSKFREE.BAK", "kept\r\n");
+        chmod((dir / "DSKFREE.BAK").c_str(), 0444);
+        run_options options;
+        options.cwd = dir.path();
+        options.input = "3\n";
+        run_result r = run_command({"sh", "-c", std::string("exec \"$0\" ") + closed, program_path("dskdrop")}, options);
+        EXPECT_EQ(r.status, 1) << closed << "\n" << r.err;
+        dir_snapshot after = snapshot(dir.path());
+        EXPECT_EQ(after["DSKLOCK.$$$"], "") << closed;
+        EXPECT_EQ(after["DSKMAST.DSK"], c.master) << closed;
+        EXPECT_EQ(after["DSKFREE.DSK"], c.free) << closed;
+    }
 }

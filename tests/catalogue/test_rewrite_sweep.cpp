@@ -1,9 +1,12 @@
-// Every system call of a list's rewrite, one at a time, made to fail or to
-// end the process there (as a crash would), through the programs' twins
-// with the fault seam.  After each: DSKMAST.DSK and DSKFREE.DSK each hold
-// exactly their old or exactly their new content, and nothing else; the
-// program said only what the list programs say; a failure it went on
-// after gives status 1 at the end; and the next run goes on as ever.
+// Every system call of a list's rewrite, one at a time, made to fail (EIO,
+// and ENOSPC) or to end the process there (as a crash would), through the
+// programs' twins with the fault seam.  After each: DSKMAST.DSK and
+// DSKFREE.DSK each hold exactly their old or exactly their new content,
+// and as a pair both old or both new, or else the lock file holds the
+// record of the commit that the next writer finishes; after that next
+// writer, both old or both new and no record; the program said only what
+// the list programs say; a failure it went on after gives status 1 at the
+// end; and the next run goes on as ever.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -57,6 +60,12 @@ const std::set<std::string> list_messages = {
     "ERROR closing old DSKFREE.DSK", "ERROR closing DSKFREE.$$$", "ERROR renaming DSKFREE.DSK to .BAK",
     "ERROR renaming DSKFREE.$$$ to .DSK", "ERROR closing old DSKMAST.DSK", "ERROR closing DSKMAST.$$$",
     "ERROR renaming DSKMAST.DSK to .BAK", "ERROR renaming DSKMAST.$$$ to .DSK",
+    "\tDSKFREE.DSK left as it was.", "\tDSKMAST.DSK left as it was.", "ERROR writing DSKLOCK.$$$",
+};
+// What the next writer says when it finds a commit record.
+const std::set<std::string> recovery_notices = {
+    "\tFinished a change of DSKFREE.DSK and DSKMAST.DSK that was cut short.",
+    "\tFinished a change of DSKFREE.DSK that was cut short.",
 };
 // The messages that a replacement writes before the program goes on.
 bool is_replace_message(const std::string& line) {
@@ -92,7 +101,8 @@ protected:
     run_result run(const std::string& rules) const {
         return run_with_faults(lists_, GetParam().program, GetParam().input, rules, options());
     }
-    // After one faulty run: each list old or new, only list messages.
+    // After one faulty run: each list old or new, the pair both old or both
+    // new unless a commit record stands; only list messages.
     void expect_whole(const run_result& r, const std::string& what) {
         const scenario& s = GetParam();
         std::string master = read_file(lists_ + "/DSKMAST.DSK"), free = read_file(lists_ + "/DSKFREE.DSK");
@@ -104,10 +114,39 @@ protected:
         if (master == new_master_ && r.status == seam_exit_status) {
             EXPECT_TRUE(free == new_free_) << what;
         }
+        const bool mixed = (master == new_master_) != (free == new_free_);
+        if (mixed) {
+            EXPECT_NE(read_file(lists_ + "/DSKLOCK.$$$"), "") << what << ": a mixed pair and no commit record";
+            EXPECT_NE(r.status, 0) << what;
+        }
         for (const std::string& line : lines_of(r.err))
             EXPECT_TRUE(normal_err_.count(line) || list_messages.count(line)) << what << ": said " << line;
         saw_old_ += master == s.master;
         saw_new_ += master == new_master_;
+        saw_mixed_ += mixed;
+    }
+    // The next writer (DSKDROP of a number that no list holds, so that it
+    // changes nothing of its own) finds the record, if one stands, and
+    // leaves both lists old or both new.
+    void expect_next_writer_makes_pair_whole(const std::string& what, const std::string& rules = "") {
+        const scenario& s = GetParam();
+        const bool record = read_file(lists_ + "/DSKLOCK.$$$") != "";
+        const bool was_new = read_file(lists_ + "/DSKMAST.DSK") == new_master_ &&
+                             read_file(lists_ + "/DSKFREE.DSK") == new_free_;
+        run_result r = run_with_faults(lists_, "dskdrop", "999\n", rules);
+        if (!rules.empty() && r.status == seam_exit_status) return;  // ended again: the caller looks
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+        std::string master = read_file(lists_ + "/DSKMAST.DSK"), free = read_file(lists_ + "/DSKFREE.DSK");
+        const bool both_old = master == s.master && free == s.free;
+        const bool both_new = master == new_master_ && free == new_free_;
+        EXPECT_TRUE(both_old || both_new) << what << ": the next writer left a mixed pair";
+        if (was_new) {
+            EXPECT_TRUE(both_new) << what;
+        }
+        EXPECT_EQ(read_file(lists_ + "/DSKLOCK.$$$"), "") << what;
+        bool said = false;
+        for (const std::string& line : lines_of(r.err)) said |= recovery_notices.count(line) > 0;
+        EXPECT_EQ(said, record) << what << "\n" << r.err;
     }
     // The next run, without faults, goes on normally and ends where a
     // run without any fault ends.
@@ -143,7 +182,7 @@ protected:
     std::string disk_, lists_;
     std::string new_master_, new_free_;
     std::set<std::string> normal_err_;
-    int saw_old_ = 0, saw_new_ = 0;
+    int saw_old_ = 0, saw_new_ = 0, saw_mixed_ = 0;
 };
 
 TEST_P(RewriteSweep, EveryCallFailingOrEndingTheRunLeavesWholeLists) {
@@ -152,7 +191,7 @@ TEST_P(RewriteSweep, EveryCallFailingOrEndingTheRunLeavesWholeLists) {
     // Both lists: opening, writing, forcing, closing, linking and renaming.
     ASSERT_GE(calls, 16);
     for (int n = 1; n <= calls; ++n) {
-        for (const char* action : {"exit", "5"}) {  // 5: EIO
+        for (const char* action : {"exit", "5", "28"}) {  // 5: EIO, 28: ENOSPC
             const std::string what = std::string("call ") + std::to_string(n) + " " + action;
             reset();
             run_result r = run("rewrite:" + std::to_string(n) + ":" + action);
@@ -174,12 +213,42 @@ TEST_P(RewriteSweep, EveryCallFailingOrEndingTheRunLeavesWholeLists) {
                 }
                 EXPECT_TRUE(r.status == 0 || r.status == 1) << what;
             }
+            expect_next_writer_makes_pair_whole(what);
             expect_next_run_normal(what);
         }
     }
-    // The sweep ended runs both before and after the master list changed.
+    // The sweep ended runs before, between and after the two renames.
     EXPECT_GT(saw_old_, 0);
     EXPECT_GT(saw_new_, 0);
+    EXPECT_GT(saw_mixed_, 0);
+}
+
+TEST_P(RewriteSweep, AWriterEndedWhileItFinishesACommitLeavesItToTheNext) {
+    ASSERT_NO_FATAL_FAILURE(learn_the_normal_run());
+    const int calls = count_calls("");
+    // Every run ended between the renames, then every call of the writer
+    // that finishes the commit ended in turn, then a writer left alone.
+    int between = 0;
+    for (int n = 1; n <= calls; ++n) {
+        reset();
+        run("rewrite:" + std::to_string(n) + ":exit");
+        if ((read_file(lists_ + "/DSKMAST.DSK") == new_master_) == (read_file(lists_ + "/DSKFREE.DSK") == new_free_))
+            continue;
+        ++between;
+        const std::string state = lists_ + "/../state";
+        std::filesystem::remove_all(state);
+        std::filesystem::copy(lists_, state);
+        for (int m = 1;; ++m) {
+            const std::string what = "call " + std::to_string(n) + ", then call " + std::to_string(m);
+            for (const auto& e : std::filesystem::directory_iterator(lists_)) std::filesystem::remove(e.path());
+            std::filesystem::copy(state, lists_);
+            run_result r = run_with_faults(lists_, "dskdrop", "999\n", "rewrite:" + std::to_string(m) + ":exit");
+            if (r.status != seam_exit_status) break;
+            expect_next_writer_makes_pair_whole(what);
+            ASSERT_LT(m, 100) << "the recovery never ends";
+        }
+    }
+    EXPECT_GT(between, 0);
 }
 
 TEST_P(RewriteSweep, WithoutHardLinksTheBackupIsACopyAndTheListIsNeverAbsent) {
@@ -203,6 +272,7 @@ TEST_P(RewriteSweep, WithoutHardLinksTheBackupIsACopyAndTheListIsNeverAbsent) {
             reset();
             run_result faulty = run(no_links + "rewrite:" + std::to_string(n) + ":" + action);
             ASSERT_NO_FATAL_FAILURE(expect_whole(faulty, what));
+            expect_next_writer_makes_pair_whole(what, no_links);
             expect_next_run_normal(what);
         }
     }

@@ -163,6 +163,8 @@ TEST_P(DskscanDisks, CatalogueEqualsWhatMtoolsReads) {
     EXPECT_EQ(cat.free().substr(0, 6), k_field(view.free_bytes));
     const bool noticed = r.err.find("drive A: is an image cut short") != std::string::npos;
     EXPECT_EQ(noticed, c.cut_short) << r.err;
+    const bool unreadable = r.err.find("drive A: is an image with unreadable sectors") != std::string::npos;
+    EXPECT_EQ(unreadable, c.imagedisk_gap) << r.err;
     if (std::string(c.name) == "LabelStartingWith05h") {
         EXPECT_NE(r.out.find("Volume Label = \xE5ISK 042"), std::string::npos) << r.out;
     }

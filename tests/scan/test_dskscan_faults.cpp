@@ -41,7 +41,7 @@ std::string big_master() {
 
 }  // namespace
 
-TEST_F(DskscanFaults, FullFileSystemDuringTheMergeKeepsTheOldMasterList) {
+TEST_F(DskscanFaults, FullFileSystemDuringTheMergeKeepsBothLists) {
     ASSERT_NO_FATAL_FAILURE(mount("4m"));
     const std::string master = big_master(), free = "  100K 001 \r\n";
     write_file(dir() + "/DSKMAST.DSK", master);
@@ -51,9 +51,9 @@ TEST_F(DskscanFaults, FullFileSystemDuringTheMergeKeepsTheOldMasterList) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.ends_with("ERROR copying line to output file.\n")) << r.err;
     EXPECT_SAME_TEXT(read_file(dir() + "/DSKMAST.DSK"), master);
-    // The free list was replaced before the merge began.
-    EXPECT_EQ(read_file(dir() + "/DSKFREE.BAK"), free);
-    EXPECT_TRUE(read_file(dir() + "/DSKFREE.DSK").ends_with(" 007 \r\n"));
+    // The free list's new line was written, but never took the list's place.
+    EXPECT_EQ(read_file(dir() + "/DSKFREE.DSK"), free);
+    EXPECT_FALSE(exists(dir() + "/DSKFREE.BAK"));
 }
 
 TEST_F(DskscanFaults, ReadOnlyDirectoryStopsBeforeAnyChange) {

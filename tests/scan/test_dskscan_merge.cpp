@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "catalogue_dir.h"
+#include "list_files.h"
 
 using namespace dsktest;
 
@@ -130,14 +131,16 @@ TEST_F(DskscanMerge, DiskWithoutFilesLeavesTheMasterListAlone) {
     EXPECT_EQ(cat.free().substr(6), crlf(" 007 \n"));  // its free line is written all the same
 }
 
-TEST_F(DskscanMerge, MissingMasterListStopsAfterTheFreeListUpdate) {
+TEST_F(DskscanMerge, MissingMasterListStopsBeforeAnyChange) {
     std::filesystem::remove(cat.file("DSKMAST.DSK"));
+    const std::string free_before = cat.free();
     put_file(disk + "/README.TXT", "hello");
     run_result r = scan("7");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Can't open DSKMAST.DSK\n"), std::string::npos);
+    EXPECT_TRUE(r.err.ends_with("Can't open DSKMAST.DSK\n")) << r.err;
     EXPECT_FALSE(exists(cat.file("DSKMAST.DSK")));
-    EXPECT_EQ(cat.free().substr(6), crlf(" 007 \n"));
+    EXPECT_EQ(cat.free(), free_before);
+    EXPECT_EQ(snapshot(cat.lists()), (dir_snapshot{{"DSKFREE.DSK", free_before}}));
 }
 
 TEST_F(DskscanMerge, MissingFreeListStopsBeforeAnyChange) {

@@ -38,11 +38,8 @@ bool tracks_of(const std::string& imd, std::vector<std::vector<sector_record>>& 
     return true;
 }
 
-}  // namespace
-
-std::string mark_unavailable(const std::string& imd, std::size_t index) {
-    std::vector<std::vector<sector_record>> tracks;
-    if (!tracks_of(imd, tracks)) return "";
+// The record of the sector at `index` of the raw image.
+const sector_record* record_at(std::vector<std::vector<sector_record>>& tracks, std::size_t index) {
     for (auto& track : tracks) {
         if (index >= track.size()) {
             index -= track.size();
@@ -50,10 +47,29 @@ std::string mark_unavailable(const std::string& imd, std::size_t index) {
         }
         std::sort(track.begin(), track.end(),
                   [](const sector_record& a, const sector_record& b) { return a.number < b.number; });
-        const sector_record& s = track[index];
-        return imd.substr(0, s.at) + '\0' + imd.substr(s.at + s.length);
+        return &track[index];
     }
-    return "";
+    return nullptr;
+}
+
+}  // namespace
+
+std::string mark_data_error(const std::string& imd, std::size_t index) {
+    std::vector<std::vector<sector_record>> tracks;
+    if (!tracks_of(imd, tracks)) return "";
+    const sector_record* s = record_at(tracks, index);
+    if (!s || imd[s->at] < 1 || imd[s->at] > 4) return "";
+    std::string patched = imd;
+    patched[s->at] = static_cast<char>(imd[s->at] + 4);
+    return patched;
+}
+
+std::string mark_unavailable(const std::string& imd, std::size_t index) {
+    std::vector<std::vector<sector_record>> tracks;
+    if (!tracks_of(imd, tracks)) return "";
+    const sector_record* s = record_at(tracks, index);
+    if (!s) return "";
+    return imd.substr(0, s->at) + '\0' + imd.substr(s->at + s->length);
 }
 
 std::size_t compressed_sectors(const std::string& imd) {

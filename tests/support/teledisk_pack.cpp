@@ -243,4 +243,20 @@ std::string pack_teledisk(const std::string& normal, teledisk_method method) {
     return header + (method == teledisk_method::lzw ? lzw_writer().pack(body) : lzss_huffman_writer().pack(body));
 }
 
+std::string mark_first_sector_crc_error(const std::string& normal) {
+    if (normal.size() < 12 || normal.compare(0, 2, "TD") != 0) return "";
+    std::size_t at = 12;
+    if (static_cast<unsigned char>(normal[7]) & 0x80) {
+        if (normal.size() < at + 10) return "";
+        at += 10 + (static_cast<unsigned char>(normal[at + 2]) | static_cast<unsigned char>(normal[at + 3]) << 8);
+    }
+    // The first track's header (count, cylinder, head, check), then the
+    // first sector's: cylinder, head, number, size code, flags, check.
+    const std::size_t flags = at + 4 + 4;
+    if (normal.size() <= flags || normal[at] == '\0' || static_cast<unsigned char>(normal[at]) == 0xFF) return "";
+    std::string patched = normal;
+    patched[flags] = static_cast<char>(patched[flags] | 0x02);
+    return patched;
+}
+
 }  // namespace dsktest

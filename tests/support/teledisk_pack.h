@@ -16,4 +16,9 @@ enum class teledisk_method { lzss_huffman, lzw };
 // version the method belongs to.
 std::string pack_teledisk(const std::string& normal, teledisk_method method = teledisk_method::lzss_huffman);
 
+// A normal TeleDisk file with its first sector recorded as read with a CRC
+// error (flag 02h), its data kept.  Empty when the bytes are no normal
+// TeleDisk file.
+std::string mark_first_sector_crc_error(const std::string& normal);
+
 }  // namespace dsktest
