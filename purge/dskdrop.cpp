@@ -65,6 +65,7 @@ void purge_disk() {
     if (!list_can_be_opened(free_base)) fatal("Can't open DSKFREE.DSK");
     if (!list_can_be_opened(master_base)) fatal("Can't open DSKMAST.DSK");
     catalogue_lock lock;  // both lists of the disk, without another program between
+    if (lock.refused()) fatal("ERROR locking the catalogue.");
     if (!lock.catalogue_whole()) fatal("ERROR finishing the change of the catalogue that was cut short.");
     list_rewrite free_list(free_base), master(master_base);
     if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     guard_standard_streams();
     end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
+    report_broken_pipes();
     banner({"DSKDROP  Ver 1.1  11/3/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
             "Each list is rewritten whole; the previous one stays as .BAK.",

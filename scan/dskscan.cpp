@@ -56,6 +56,7 @@ void catalogue_disk(char drive, std::int64_t free_bytes) {
     // From the free list to the end of the merge, no other program
     // rewrites the lists.
     catalogue_lock lock;
+    if (lock.refused()) fatal("ERROR locking the catalogue.");
     if (!lock.catalogue_whole()) fatal("ERROR finishing the change of the catalogue that was cut short.");
     list_rewrite free_list(free_base), master(master_base);
     if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     guard_standard_streams();
     end_on_memory_exhaustion();
     if (auto status = standard_options(argc, argv, about)) return *status;
+    report_broken_pipes();
     banner({"DSKSCAN  Ver 1.7  10/10/85",
             "Catalogues a disk into DSKMAST.DSK and DSKFREE.DSK; Ctrl-C at a prompt quits.",
             describe_drives()});

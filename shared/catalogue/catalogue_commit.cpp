@@ -116,7 +116,6 @@ bool commit_lists(catalogue_lock& lock, std::initializer_list<list_rewrite*> giv
     constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     // 1. Everything on stable storage; nothing has changed yet.
-    bool old_lists_closed = true;
     std::size_t failed = none;
     for (std::size_t i = 0; i < lists.size(); ++i) {
         list_rewrite& list = *lists[i];
@@ -125,21 +124,31 @@ bool commit_lists(catalogue_lock& lock, std::initializer_list<list_rewrite*> giv
             list.new_list().close(false);
             continue;
         }
-        bool old_closed = true;
-        if (!close_files(list.old_list(), list.new_list(), list.base(), old_closed)) failed = i;
-        old_lists_closed = old_lists_closed && old_closed;
+        if (!close_files(list.old_list(), list.new_list(), list.base())) failed = i;
     }
     if (failed != none) {
         left_as_they_were(lists, failed);
         return false;
     }
 
-    // 2. The backups: the lists still hold their old content.
+    // 2. The backups, each made under its new name first, and only when
+    // every one is made does each take its backup's name: a failure leaves
+    // every list and every backup as it was.  A read-only list or backup is
+    // never replaced.
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (!make_backup(lists[i]->place(), lists[i]->base(), list_extension)) {
-            left_as_they_were(lists, i);
-            return false;
-        }
+        const list_place& place = lists[i]->place();
+        if (may_replace(place, lists[i]->base(), list_extension) &&
+            make_backup(place, lists[i]->base(), list_extension))
+            continue;
+        for (std::size_t made = 0; made < i; ++made) drop_new_backup(lists[made]->place());
+        left_as_they_were(lists, i);
+        return false;
+    }
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (keep_backup(lists[i]->place(), lists[i]->base(), list_extension)) continue;
+        for (std::size_t rest = i + 1; rest < lists.size(); ++rest) drop_new_backup(lists[rest]->place());
+        left_as_they_were(lists, i);
+        return false;
     }
 
     // 3. From the record on, the commit stands.
@@ -155,7 +164,7 @@ bool commit_lists(catalogue_lock& lock, std::initializer_list<list_rewrite*> giv
     }
 
     // 4. The new content takes the lists' names.
-    bool done = old_lists_closed, keep_record = false;
+    bool done = true, keep_record = false;
     for (std::size_t i = 0; i < lists.size(); ++i) {
         if (install(lists[i]->place(), lists[i]->base(), list_extension)) continue;
         if (i == 0) {

@@ -4,7 +4,11 @@
 //
 //   1. each old list is closed, and each temporary file closed and forced
 //      onto stable storage;
-//   2. each list's previous content is kept under its backup name (.BAK);
+//   2. each list's previous content is given a new backup name beside it
+//      (.BA$), and once every one is there each takes its backup's name
+//      (.BAK) in one rename over the backup before, so that a failure here
+//      leaves every backup as it was; a read-only list or backup is not
+//      replaced;
 //   3. the commit record, which names each list with the length and
 //      checksum of its new content, is written into the lock file and
 //      forced onto stable storage;

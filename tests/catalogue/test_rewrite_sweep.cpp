@@ -67,9 +67,12 @@ const std::set<std::string> recovery_notices = {
     "\tFinished a change of DSKFREE.DSK and DSKMAST.DSK that was cut short.",
     "\tFinished a change of DSKFREE.DSK that was cut short.",
 };
-// The messages that a replacement writes before the program goes on.
+// The messages that a replacement writes before the program goes on with
+// a list left as it was.  A list that was only read and failed to close has
+// lost nothing: its replacement goes on.
 bool is_replace_message(const std::string& line) {
-    return line.starts_with("ERROR closing") || line.starts_with("ERROR renaming");
+    return (line.starts_with("ERROR closing") && !line.starts_with("ERROR closing old")) ||
+           line.starts_with("ERROR renaming");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -196,7 +196,7 @@ TEST(Dskdrop, ListsAreFoundInAnyCaseAndKeepTheirNames) {
     EXPECT_EQ(snapshot(dir.path()),
               (dir_snapshot{
                   {"dskmast.dsk", crlf(master.substr(master.find("COMMAND.com    25307 007")))},
-                  {"DSKMAST.BAK", crlf(master)},  // the old backup went; the new one is made
+                  {"dskmast.bak", crlf(master)},  // the old backup replaced under its own name
                   {"DskFree.Dsk", crlf("    0K 007 SYSTEM\n   12K 012 D007\n")},
                   {"DSKFREE.BAK", crlf(free_list)},
                   {"DSKLOCK.$$$", ""},
