@@ -50,6 +50,9 @@ std::string why_unreadable(const std::string& medium) {
     auto status = status_of(medium);
     if (!status) return "not found";
     if (status->kind == file_kind::directory) return "cannot be read";
+    // A FIFO or a character device is never opened: it could hang the
+    // program, or never end.
+    if (status->kind == file_kind::other) return "not a disk image";
     auto file = open_read_only(medium);
     if (!file) return "cannot be read: permission denied";
     if (!file->length()) return "cannot be read";
@@ -224,12 +227,12 @@ std::string describe_drives() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string place = drive_path(letter);
         if (place.empty()) continue;
-        std::string what = "not found:";
+        std::string what;
         switch (kind_of_place(place)) {
             case place_kind::directory: what = "directory"; break;
             case place_kind::image: what = holds_volume(place) ? "image" : why_unreadable(place) + ":"; break;
             case place_kind::changer: what = "disk changer"; break;
-            case place_kind::none: break;
+            case place_kind::none: what = why_unreadable(place) + ":"; break;
         }
         line += (line.empty() ? "Drives: " : ", ") + std::string(1, letter) + ": " + what + " " + place;
     }

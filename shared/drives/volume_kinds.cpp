@@ -142,6 +142,7 @@ bool holds_volume(const std::string& medium) {
     auto status = status_of(medium);
     if (!status) return false;
     if (status->kind == file_kind::directory) return true;
+    if (status->kind == file_kind::other) return false;
     auto file = open_read_only(medium);
     if (!file) return false;
     if (tells_a_volume(raw_image(std::move(*file)))) return true;

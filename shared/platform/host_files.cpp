@@ -45,7 +45,8 @@ std::optional<file_status> status_of(const file_handle& file) {
 }
 
 std::optional<file_handle> open_read_only(const std::string& path) {
-    return opened(os().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0));
+    // Never waits, for a FIFO whose writer may never come.
+    return opened(os().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
 }
 
 std::optional<file_handle> open_directory(const std::string& path) {

@@ -35,7 +35,8 @@ std::optional<file_status> status_of(const std::string& path);
 // What the open file is.
 std::optional<file_status> status_of(const file_handle& file);
 
-// Opens a file or device for reading.
+// Opens a file or device for reading, without waiting (a FIFO opens at
+// once, and a read of it finds nothing or fails).
 std::optional<file_handle> open_read_only(const std::string& path);
 
 // Opens a directory (to ask its file system), or nothing.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 
@@ -92,14 +93,33 @@ TEST_P(HostileConditions, SaysSoAndLeavesTheListsWhole) {
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 2.0 * static_cast<double>(results.size()));
 
+    std::string said = c.said;
+    for (std::size_t at; (at = said.find("{scratch}/")) != std::string::npos;) said.replace(at, 10, cat.scratch(""));
     for (const run_result& r : results) {
         EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_TRUE(holds_line(r.err, c.said)) << "no line \"" << c.said << "\" in\n" << r.err;
+        EXPECT_TRUE(holds_line(r.err, said)) << "no line \"" << said << "\" in\n" << r.err;
     }
-    EXPECT_EQ(cat.master(), c.master_after.empty() ? master_before : c.master_after);
-    EXPECT_EQ(cat.free(), c.free_after.empty() ? free_before : c.free_after);
+    // A list that is no file is left as it is, and never read here.
+    if (std::filesystem::is_regular_file(cat.file("DSKMAST.DSK"))) {
+        EXPECT_EQ(cat.master(), c.master_after.empty() ? master_before : c.master_after);
+    }
+    if (std::filesystem::is_regular_file(cat.file("DSKFREE.DSK"))) {
+        EXPECT_EQ(cat.free(), c.free_after.empty() ? free_before : c.free_after);
+    }
     if (c.left) c.left(cat);
 }
+
+// A list that is no file: a FIFO that no program writes, or a link to a
+// device that never ends.  DSKSCAN's is made while drive A holds a disk.
+std::function<void(const catalogue_dir&, run_options&)> no_file(const char* list, const char* device = nullptr) {
+    return [list, device](const catalogue_dir& cat, run_options& options) {
+        std::filesystem::remove(cat.file(list));
+        if (device) std::filesystem::create_symlink(device, cat.file(list));
+        else ASSERT_EQ(mkfifo(cat.file(list).c_str(), 0644), 0);
+        (void)options;
+    };
+}
+void expect_no_lock_file(const catalogue_dir& cat) { EXPECT_FALSE(exists(cat.file("DSKLOCK.$$$"))); }
 
 // A disk for DSKSCAN as drive A, named on the command line: one file.
 void host_disk(const catalogue_dir& cat, run_options& options) {
@@ -131,6 +151,39 @@ const hostile_case cases[] = {
     {"LockRefusedToTwoWritersAtOnce", "dskdrop", "5\n", "flock:*:37", nullptr, 1,
      "ERROR locking the catalogue.", "", "", true},
     {"LockRefusedToDskscan", "dskscan", "7\n", "flock:1:37", host_disk, 1, "ERROR locking the catalogue."},
+
+    // A list that is no file cannot be opened: the program ends at once,
+    // without having taken the lock.
+    {"FifoFreeListThroughDskdrop", "dskdrop", "5\n", "", no_file("DSKFREE.DSK"), 1, "Can't open DSKFREE.DSK", "", "",
+     false, expect_no_lock_file},
+    {"FifoMasterListThroughDskscan", "dskscan", "7\n", "",
+     [](const catalogue_dir& cat, run_options& o) {
+         host_disk(cat, o);
+         no_file("DSKMAST.DSK")(cat, o);
+     },
+     1, "Can't open DSKMAST.DSK", "", "", false, expect_no_lock_file},
+    {"FifoMasterListThroughDsklist", "dsklist", "\n", "", no_file("DSKMAST.DSK"), 1, "Can't open DSKMAST.DSK"},
+    {"FifoFreeListThroughDskhole", "dskhole", "\n", "", no_file("DSKFREE.DSK"), 1, "Can't open DSKFREE.DSK"},
+    {"FifoFreeListThroughDskfind", "dskfind", "", "",
+     [](const catalogue_dir& cat, run_options& o) {
+         o.args = {"*.*"};
+         no_file("DSKFREE.DSK")(cat, o);
+     },
+     2, "dskfind: Can't open DSKFREE.DSK"},
+    {"FifoMasterListThroughDskcheck", "dskcheck", "", "", no_file("DSKMAST.DSK"), 2, "dskcheck: Can't open DSKMAST.DSK"},
+    {"EndlessDeviceAsMasterListThroughDsklist", "dsklist", "\n", "", no_file("DSKMAST.DSK", "/dev/zero"), 1,
+     "Can't open DSKMAST.DSK"},
+    {"EndlessDeviceAsFreeListThroughDskdrop", "dskdrop", "5\n", "", no_file("DSKFREE.DSK", "/dev/zero"), 1,
+     "Can't open DSKFREE.DSK"},
+    // A changer whose list names a FIFO skips it, and the drive is empty.
+    {"FifoInAChangerListThroughDskscan", "dskscan", "", "",
+     [](const catalogue_dir& cat, run_options& o) {
+         ASSERT_EQ(mkfifo(cat.scratch("pipe").c_str(), 0644), 0);
+         write_file(cat.scratch("disks.m3u"), "pipe\n");
+         o.env.emplace_back("DSK_DRIVE_A", cat.scratch("disks.m3u"));
+         o.args = {"a"};
+     },
+     0, "\tSkipped {scratch}/pipe in {scratch}/disks.m3u: not a disk image"},
 
     // A read-only list keeps its content, and so does the other list.
     {"ReadOnlyMasterListThroughDskdrop", "dskdrop", "5\n", "",
