@@ -185,6 +185,18 @@ const hostile_case cases[] = {
      },
      0, "\tSkipped {scratch}/pipe in {scratch}/disks.m3u: not a disk image"},
 
+    // Lines that end in a carriage return alone are lines, and the
+    // rewrite ends each with CR LF.
+    {"BareCarriageReturnsThroughDskdrop", "dskdrop", "5\n", "",
+     [](const catalogue_dir& cat, run_options&) {
+         for (const char* list : {"DSKMAST.DSK", "DSKFREE.DSK"}) {
+             std::string text = read_file(cat.file(list));
+             for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at + 1, 1);
+             write_file(cat.file(list), text);
+         }
+     },
+     0, "\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .", master_without_5, free_without_5},
+
     // A read-only list keeps its content, and so does the other list.
     {"ReadOnlyMasterListThroughDskdrop", "dskdrop", "5\n", "",
      [](const catalogue_dir& cat, run_options&) { read_only(cat, "DSKMAST.DSK"); }, 1,
