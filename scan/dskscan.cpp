@@ -22,6 +22,13 @@ namespace {
 
 enum class scan_result { merged, no_files, unreadable };
 
+// A disk of which a read failed changes neither list, and the run ends
+// with status 1.
+void report_unreadable(char drive) {
+    notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
+    run_failed = true;
+}
+
 // Reads the disk's tree into a table, sorts it and merges it into the
 // master list's temporary file.  A disk without files leaves the master
 // list as it is; one that could not be read whole leaves both lists.
@@ -34,8 +41,12 @@ scan_result scan_and_merge(char drive, list_rewrite& master) {
         std::string text = "Directories nested too deep in drive ";
         notice(text + drive + ": not catalogued below 4096 characters of path.");
     }
+    if (disk_directory_cut(drive)) {
+        std::string text = "Directory too large in drive ";
+        notice(text + drive + ": not catalogued past 65,536 entries.");
+    }
     if (disk_read_failed(drive)) {
-        notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
+        report_unreadable(drive);
         return scan_result::unreadable;
     }
     if (table.empty()) {
@@ -104,7 +115,8 @@ int main(int argc, char** argv) {
         drive = upper_char(drive);
 
         std::int64_t free_bytes = disk_free_bytes(drive);
-        if (free_bytes == -1) {
+        const bool unreadable = disk_read_failed(drive);
+        if (free_bytes == -1 && !unreadable) {
             notice("Invalid drive chosen.");
             continue;
         }
@@ -113,8 +125,8 @@ int main(int argc, char** argv) {
         if (disk_unreadable_sectors(drive))
             notice(std::string("The disk in drive ") + drive +
                    ": is an image with unreadable sectors: they read as the image stores them.");
-        identify_disk(drive);
-        catalogue_disk(drive, free_bytes);
+        if (unreadable || !identify_disk(drive)) report_unreadable(drive);
+        else catalogue_disk(drive, free_bytes);
         take_out_disk(drive);
 
         say("\nNew drive letter,\n or <CR> for SAME drive,\n  or <CRL>C to quit: ");

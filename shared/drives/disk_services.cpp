@@ -41,9 +41,12 @@ struct drive_state {
     file_status identity;
     std::shared_ptr<volume> disk;
     std::shared_ptr<volume> unpacked;  // the disk, when a changer took it out of an archive
+    bool unreadable = false;  // the medium could not be opened for a failed read
 };
 
 std::array<drive_state, 26> drives;
+
+constexpr std::string_view input_output_error = "cannot be read: input/output error";
 
 // Why a medium holds no disk that can be read.
 std::string why_unreadable(const std::string& medium) {
@@ -76,7 +79,7 @@ drive_state* hold(drive_state& d, const std::string& place, place_kind kind, con
     if (same) return &d;
 
     d = drive_state{};
-    d.disk = medium.disk ? medium.disk : open_volume(medium.path);
+    d.disk = medium.disk ? medium.disk : open_volume(medium.path, &d.unreadable);
     d.unpacked = medium.disk;
     if (!d.disk) return nullptr;
     d.place = place;
@@ -103,7 +106,8 @@ drive_state* look_at(char letter, bool fresh) {
             changer_disk current = kept ? changer_disk{d.medium, d.unpacked} : changer_current_disk(letter, place);
             if (current.path.empty()) break;
             if (drive_state* held = hold(d, place, kind, current, fresh)) return held;
-            notice("Skipped " + current.path + " in " + place + ": " + why_unreadable(current.path));
+            const std::string why = d.unreadable ? std::string(input_output_error) : why_unreadable(current.path);
+            notice("Skipped " + current.path + " in " + place + ": " + why);
             changer_take_out(letter, place);
             kept = false;
         }
@@ -185,7 +189,13 @@ std::int64_t disk_free_bytes(char drive) {
 bool disk_read_failed(char drive) {
     if (!is_letter(drive)) return false;
     const drive_state& d = drives[static_cast<std::size_t>(upper_char(drive) - 'A')];
-    return d.disk && d.disk->read_failed();
+    return d.unreadable || (d.disk && d.disk->read_failed());
+}
+
+bool disk_directory_cut(char drive) {
+    if (!is_letter(drive)) return false;
+    const drive_state& d = drives[static_cast<std::size_t>(upper_char(drive) - 'A')];
+    return d.disk && d.disk->directory_cut();
 }
 
 std::optional<std::string> volume_label(char drive) {
@@ -230,7 +240,12 @@ std::string describe_drives() {
         std::string what;
         switch (kind_of_place(place)) {
             case place_kind::directory: what = "directory"; break;
-            case place_kind::image: what = holds_volume(place) ? "image" : why_unreadable(place) + ":"; break;
+            case place_kind::image: {
+                bool read_error = false;
+                if (holds_volume(place, &read_error)) what = "image";
+                else what = (read_error ? std::string(input_output_error) : why_unreadable(place)) + ":";
+                break;
+            }
             case place_kind::changer: what = "disk changer"; break;
             case place_kind::none: what = why_unreadable(place) + ":"; break;
         }

@@ -110,7 +110,7 @@ std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, c
     return nullptr;
 }
 
-std::shared_ptr<volume> open_volume(const std::string& medium) {
+std::shared_ptr<volume> open_volume(const std::string& medium, bool* read_error) {
     auto status = status_of(medium);
     if (!status) return nullptr;
     if (status->kind == file_kind::directory) return open_host_volume(medium);
@@ -121,8 +121,9 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     if (!file) return nullptr;
     auto image = raw_image(std::move(*file));
     // A device is never compressed.
-    if (status->kind != file_kind::regular) return open_sectors_volume(std::move(image));
-    return open_image_volume(std::move(image), medium);
+    auto disk = status->kind != file_kind::regular ? open_sectors_volume(image) : open_image_volume(image, medium);
+    if (!disk && read_error) *read_error = image->failed();
+    return disk;
 }
 
 namespace {
@@ -138,14 +139,19 @@ bool tells_a_volume(std::shared_ptr<image_source> image) {
 
 }  // namespace
 
-bool holds_volume(const std::string& medium) {
+bool holds_volume(const std::string& medium, bool* read_error) {
     auto status = status_of(medium);
     if (!status) return false;
     if (status->kind == file_kind::directory) return true;
     if (status->kind == file_kind::other) return false;
     auto file = open_read_only(medium);
     if (!file) return false;
-    if (tells_a_volume(raw_image(std::move(*file)))) return true;
+    auto image = raw_image(std::move(*file));
+    if (tells_a_volume(image)) return true;
+    if (image->failed()) {
+        if (read_error) *read_error = true;
+        return false;
+    }
     if (status->kind != file_kind::regular) return false;
     // A file compressed whole: the start of what it holds, first enough for
     // a floppy or a CD, then enough for a hard disk's first partition.

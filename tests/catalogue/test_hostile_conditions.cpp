@@ -197,6 +197,14 @@ const hostile_case cases[] = {
      },
      0, "\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .", master_without_5, free_without_5},
 
+    // A reply that cannot be read is no end of input.
+    {"ConsoleReadFailsInDskdrop", "dskdrop", "5\n", "stdin:1:5", nullptr, 1, "ERROR reading the console."},
+    {"ConsoleReadFailsInDskscan", "dskscan", "7\n", "stdin:1:5", host_disk, 1, "ERROR reading the console."},
+    {"ConsoleReadFailsInDsklist", "dsklist", "\n", "stdin:1:5", nullptr, 1, "ERROR reading the console.", "", "",
+     false, [](const catalogue_dir& cat) { EXPECT_FALSE(exists(cat.file("DSKLIST.DSK"))); }},
+    {"ConsoleReadFailsInDskhole", "dskhole", "\n", "stdin:1:5", nullptr, 1,
+     "  or just <CR> for single column:ERROR reading the console."},
+
     // A read-only list keeps its content, and so does the other list.
     {"ReadOnlyMasterListThroughDskdrop", "dskdrop", "5\n", "",
      [](const catalogue_dir& cat, run_options&) { read_only(cat, "DSKMAST.DSK"); }, 1,
