@@ -166,15 +166,22 @@ bool commit_lists(catalogue_lock& lock, std::initializer_list<list_rewrite*> giv
     // 4. The new content takes the lists' names.
     bool done = true, keep_record = false;
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (install(lists[i]->place(), lists[i]->base(), list_extension)) continue;
+        const list_place& place = lists[i]->place();
         if (i == 0) {
+            if (install(place, lists[i]->base(), list_extension)) continue;
             // Nothing has changed: the commit is called off.
             lock.clear_record(true);
             left_as_they_were(lists, 0);
             return false;
         }
-        // Part of the commit is in place: the next program to take the
-        // lock finishes it.
+        // Part of the commit is in place, so the rest is put in place now,
+        // with a second try where the temporary file still holds what the
+        // record says (as the next program to take the lock would do).
+        if (rename_file(place.temp, place.list, true)) continue;
+        if (checksum_of_file(place.temp) == record.lists[i].content && rename_file(place.temp, place.list, true))
+            continue;
+        // Else the next program to take the lock finishes it.
+        report_not_installed(lists[i]->base(), list_extension);
         done = false;
         keep_record = true;
     }

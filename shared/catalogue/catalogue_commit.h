@@ -22,8 +22,10 @@
 // DSKLOCK.$$$" and a notice for every list when the record cannot be
 // written).  When the first rename fails the record is cleared and the
 // other lists are left as they were, with their notices; once one list has
-// its new content the commit stands: a later failure is reported and the
-// record stays, so that the next program to take the lock finishes it.
+// its new content the commit stands: a later rename that fails is made once
+// more where the temporary file still matches the record, and a failure
+// after that is reported and the record stays, so that the next program
+// to take the lock finishes it.
 //
 // The program that takes the lock (catalogue_lock) and finds a record not
 // cleared finishes that commit, renaming each temporary file that matches

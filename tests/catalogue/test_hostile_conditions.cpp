@@ -216,6 +216,12 @@ const hostile_case cases[] = {
      },
      1, "ERROR renaming DSKFREE.$$$ to .DSK", "", "", false, expect_no_backups},
 
+    // Once the free list has its new content the commit stands: a rename of
+    // the master list that fails once is made again, and the run ends whole.
+    {"MasterListRenameFailsOnceAfterTheFreeLists", "dskdrop", "5\n", "rename:4:5", nullptr, 0,
+     "\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .", master_without_5, free_without_5, false,
+     [](const catalogue_dir& cat) { EXPECT_EQ(read_file(cat.file("DSKLOCK.$$$")), ""); }},
+
     // A backup that cannot be made keeps the backups before, both of them.
     {"FreeListBackupFails", "dskdrop", "5\n", "link:1:5", older_backups, 1, "ERROR renaming DSKFREE.DSK to .BAK",
      "", "", false, expect_older_backups},
