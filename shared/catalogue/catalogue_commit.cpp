@@ -158,6 +158,10 @@ bool commit_lists(catalogue_lock& lock, std::initializer_list<list_rewrite*> giv
         record.lists.push_back({std::string(list->base()), {sum.length(), sum.value()}});
     }
     if (!lock.write_record(format_commit_record(record))) {
+        // A record that reached the file all the same (its forcing to
+        // storage failed) must not have the next writer make the change
+        // that this one reports as not made.
+        lock.clear_record(true);
         report("ERROR writing " + std::string(lock_file_name));
         left_as_they_were(lists, none);
         return false;

@@ -67,11 +67,13 @@ std::string why_unreadable(const std::string& medium) {
 // unchanged; nothing when the medium cannot be read.
 drive_state* hold(drive_state& d, const std::string& place, place_kind kind, const changer_disk& medium,
                   bool fresh) {
-    place_kind medium_kind = medium.disk ? place_kind::image : kind_of_place(medium.path);
+    bool read_error = false;
+    place_kind medium_kind = medium.disk ? place_kind::image : kind_of_place(medium.path, &read_error);
     if (medium_kind == place_kind::changer && kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
-    auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium.path);
+    auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium.path, read_error);
     if (!identity) {
         d = drive_state{};
+        d.unreadable = read_error;
         return nullptr;
     }
     bool same = !fresh && d.disk && d.place == place && d.kind == kind && d.medium == medium.path &&
@@ -89,23 +91,26 @@ drive_state* hold(drive_state& d, const std::string& place, place_kind kind, con
     return &d;
 }
 
-// The drive as it stands.  `fresh` reads it anew, as after a change of
-// disk; otherwise what was read before is kept while the drive's path and
-// the file it names are the same.
-drive_state* look_at(char letter, bool fresh) {
-    if (!is_letter(letter)) return nullptr;
-    drive_state& d = drives[static_cast<std::size_t>(upper_char(letter) - 'A')];
+drive_state* look_at_place(drive_state& d, char letter, bool fresh) {
     std::string place = drive_path(letter);
-    place_kind kind = kind_of_place(place);
+    bool read_error = false;
+    place_kind kind = kind_of_place(place, &read_error);
+    if (read_error) {
+        d = drive_state{};
+        d.unreadable = true;
+        return nullptr;
+    }
 
     if (kind == place_kind::changer) {
         // An image of the list that cannot be read is taken out at once,
-        // with a word, so that one bad entry never blocks the list.
+        // with a word, so that one bad entry never blocks the list; but not
+        // the disk that is being read (its walk has a read error then).
         bool kept = !fresh && d.place == place && d.kind == kind;
         while (true) {
             changer_disk current = kept ? changer_disk{d.medium, d.unpacked} : changer_current_disk(letter, place);
             if (current.path.empty()) break;
             if (drive_state* held = hold(d, place, kind, current, fresh)) return held;
+            if (kept) return nullptr;
             const std::string why = d.unreadable ? std::string(input_output_error) : why_unreadable(current.path);
             notice("Skipped " + current.path + " in " + place + ": " + why);
             changer_take_out(letter, place);
@@ -115,6 +120,20 @@ drive_state* look_at(char letter, bool fresh) {
         return nullptr;
     }
     return hold(d, place, kind, changer_disk{place, nullptr}, fresh);
+}
+
+// The drive as it stands.  `fresh` reads it anew, as after a change of
+// disk; otherwise what was read before is kept while the drive's path and
+// the file it names are the same.  A disk that was being read and can no
+// longer be looked at has been read in part only: that is a read error,
+// and it stays one until the drive is looked at afresh.
+drive_state* look_at(char letter, bool fresh) {
+    if (!is_letter(letter)) return nullptr;
+    drive_state& d = drives[static_cast<std::size_t>(upper_char(letter) - 'A')];
+    const bool held_before = !fresh && d.disk, failed_before = !fresh && d.unreadable;
+    drive_state* held = look_at_place(d, letter, fresh);
+    if ((!held && held_before) || failed_before) d.unreadable = true;
+    return held;
 }
 
 // The directory that holds the last part of a path in MS-DOS form, on the

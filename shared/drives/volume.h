@@ -113,6 +113,8 @@ bool holds_volume(const std::string& medium, bool* read_error = nullptr);
 
 // True when a regular file is an archive of disk images rather than an
 // image: a drive that names it is a disk changer over its images.
-bool holds_archive(const std::string& path);
+// `read_error`, when given, tells of false that the file could not be
+// looked at for an I/O error.
+bool holds_archive(const std::string& path, bool* read_error = nullptr);
 
 }  // namespace dsk

@@ -111,8 +111,12 @@ std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, c
 }
 
 std::shared_ptr<volume> open_volume(const std::string& medium, bool* read_error) {
-    auto status = status_of(medium);
-    if (!status) return nullptr;
+    bool failed = false;
+    auto status = status_of(medium, failed);
+    if (!status) {
+        if (read_error) *read_error = failed;
+        return nullptr;
+    }
     if (status->kind == file_kind::directory) return open_host_volume(medium);
     if (status->kind != file_kind::regular && status->kind != file_kind::block_device) return nullptr;
     probed_disk probe = std::exchange(last_probe, {});
@@ -164,7 +168,7 @@ bool holds_volume(const std::string& medium, bool* read_error) {
     return false;
 }
 
-bool holds_archive(const std::string& path) {
+bool holds_archive(const std::string& path, bool* read_error) {
     // Asked at every look at a drive: the answer is kept while the file
     // stays as it was.
     struct known {
@@ -172,7 +176,9 @@ bool holds_archive(const std::string& path) {
         bool archive;
     };
     static std::unordered_map<std::string, known> answers;
-    auto status = status_of(path);
+    bool failed = false;
+    auto status = status_of(path, failed);
+    if (read_error) *read_error = failed;
     if (!status || status->kind != file_kind::regular) return false;
     auto it = answers.find(path);
     if (it != answers.end() && it->second.status.unchanged_since(*status)) return it->second.archive;

@@ -31,6 +31,10 @@ struct file_status {
 
 // What `path` names, links followed; nothing when it does not exist.
 std::optional<file_status> status_of(const std::string& path);
+// The same; when nothing, `read_error` tells whether that was for a failure
+// of the system to tell (an I/O error) rather than for a path that leads
+// nowhere or may not be looked at.
+std::optional<file_status> status_of(const std::string& path, bool& read_error);
 
 // What the open file is.
 std::optional<file_status> status_of(const file_handle& file);
