@@ -222,6 +222,16 @@ const hostile_case cases[] = {
      "\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .", master_without_5, free_without_5, false,
      [](const catalogue_dir& cat) { EXPECT_EQ(read_file(cat.file("DSKLOCK.$$$")), ""); }},
 
+    // A commit record that cannot be forced to storage calls the commit
+    // off: the next writer must not make the change.
+    {"CommitRecordNotForcedToStorage", "dskdrop", "5\n", "fsync:3:5", nullptr, 1, "ERROR writing DSKLOCK.$$$", "", "",
+     false,
+     [](const catalogue_dir& cat) {
+         EXPECT_EQ(cat.run("dskdrop", "999\n").status, 0);
+         EXPECT_EQ(cat.master(), master_before);
+         EXPECT_EQ(cat.free(), free_before);
+     }},
+
     // A backup that cannot be made keeps the backups before, both of them.
     {"FreeListBackupFails", "dskdrop", "5\n", "link:1:5", older_backups, 1, "ERROR renaming DSKFREE.DSK to .BAK",
      "", "", false, expect_older_backups},
