@@ -24,6 +24,10 @@ public:
     virtual bool read(std::uint64_t offset, void* buf, std::size_t n) = 0;
     // True when a read inside the image failed (an I/O error).
     virtual bool failed() const { return false; }
+    // True when a sector of the disk could not be read (a decoder found its
+    // data damaged in every copy, or did not find it): it reads as what was
+    // found of it, or as zeros.
+    virtual bool unreadable_sectors() const { return false; }
 };
 
 // A raw image file or block device, its bytes as they stand.

@@ -6,6 +6,7 @@
 
 #include "drives/archive_disks.h"
 #include "drives/fat_volume.h"
+#include "drives/flux_images.h"
 #include "drives/host_volume.h"
 #include "drives/image_source.h"
 #include "drives/iso9660_volume.h"
@@ -21,6 +22,9 @@ namespace {
 std::shared_ptr<image_source> image_sectors(file_handle file) {
     if (auto sectors = imagedisk_image(file)) return sectors;
     if (auto sectors = teledisk_image(file)) return sectors;
+    if (auto sectors = hfe_image(file)) return sectors;
+    if (auto sectors = hxc_mfm_image(file)) return sectors;
+    if (auto sectors = image_86f(file)) return sectors;
     return raw_image(std::move(file));
 }
 

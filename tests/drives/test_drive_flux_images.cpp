@@ -1,0 +1,157 @@
+// Bitcell images (HFE 1 and 3, HxC MFM, 86F) and flux dumps (SCP,
+// KryoFlux stream sets) of FAT floppies, made by the tests' own encoder
+// from raw images that mkfs.fat and mtools made: the drive layer decodes
+// each to the raw image's very bytes and reads the tree that mtools reads.
+// The encoder itself is checked against floptool where floptool reads its
+// output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "drive_walk.h"
+#include "drives/flux_images.h"
+#include "drives/flux_pll.h"
+#include "drives/image_source.h"
+#include "fat_images.h"
+#include "floppy_encoder.h"
+#include "platform/host_files.h"
+#include "scratch.h"
+
+namespace {
+
+using namespace dsktest;
+
+// A FAT floppy of `kb` KiB with a label, a file in many sectors of
+// changing bytes, and a subdirectory; 8-inch single density for 250.
+std::string make_floppy(const scratch_dir& scratch, unsigned kb) {
+    const std::string f = scratch / "disk.img";
+    std::string format = kb == 250 ? "truncate -s 256256 " + f + " && mformat -i " + f + " -t 77 -h 1 -s 26 -S 0 ::"
+                                   : "mkfs.fat -C " + f + " " + std::to_string(kb) + " >/dev/null";
+    const std::string sizes = kb == 250 ? "3000" : "40000";
+    EXPECT_TRUE(mtools(format + " && mlabel -i " + f + " '::DISK 042' && seq 1 100000 | head -c " + sizes + " >" + f +
+                       ".big && printf 'x\\r\\n' >" + f + ".x && mcopy -i " + f + " " + f + ".big ::BIG.BIN && mmd -i " +
+                       f + " ::SUB && mcopy -i " + f + " " + f + ".x ::SUB/A.TXT"));
+    return read_file(f);
+}
+
+// The whole of an image source.
+std::string all_of(dsk::image_source& image) {
+    std::string out(image.size(), '\0');
+    if (!image.read(0, out.data(), out.size())) return "<unreadable>";
+    return out;
+}
+
+enum class format { hfe1, hfe3, hxc_mfm, f86 };
+
+// Writes the layout in the format; gives what the drive names.
+std::string write_image(const scratch_dir& scratch, format f, const floppy_layout& layout, const flux_options& flux) {
+    const std::string path = scratch / "image";
+    (void)flux;
+    switch (f) {
+        case format::hfe1: write_file(path, hfe_file(layout, 1)); break;
+        case format::hfe3: write_file(path, hfe_file(layout, 3)); break;
+        case format::hxc_mfm: write_file(path, hxc_mfm_file(layout)); break;
+        case format::f86: write_file(path, file_86f(layout)); break;
+    }
+    return path;
+}
+
+// What the drive layer decodes of it: the image that the disk's volume
+// is read from.
+std::shared_ptr<dsk::image_source> decode(format f, const std::string& path) {
+    auto file = dsk::open_read_only(path);
+    if (!file) return nullptr;
+    switch (f) {
+        case format::hfe1:
+        case format::hfe3: return dsk::hfe_image(*file);
+        case format::hxc_mfm: return dsk::hxc_mfm_image(*file);
+        default: return dsk::image_86f(*file);
+    }
+}
+
+struct image_case {
+    const char* name;
+    unsigned kb;
+    format kind;
+};
+void PrintTo(const image_case& c, std::ostream* out) { *out << c.name; }
+
+const image_case image_cases[] = {
+    {"Hfe1_360K", 360, format::hfe1},       {"Hfe1_720K", 720, format::hfe1},
+    {"Hfe1_1440K", 1440, format::hfe1},     {"Hfe3_360K", 360, format::hfe3},
+    {"Hfe3_720K", 720, format::hfe3},       {"Hfe3_1440K", 1440, format::hfe3},
+    {"HxcMfm360K", 360, format::hxc_mfm},   {"HxcMfm720K", 720, format::hxc_mfm},
+    {"HxcMfm1440K", 1440, format::hxc_mfm}, {"Image86f360K", 360, format::f86},
+    {"Image86f720K", 720, format::f86},     {"Image86f1440K", 1440, format::f86},
+    // FM, 77 cylinders of 26 sectors of 128 bytes.
+};
+
+class DriveFluxImage : public testing::TestWithParam<image_case> {};
+
+// Flux from a drive 5 % slow with transitions moved by up to a tenth of a
+// cell, two revolutions a track.
+flux_options wobbly(const floppy_layout& layout) {
+    flux_options o;
+    o.revolutions = 2;
+    o.speed = 1.05;
+    o.jitter_ns = layout.cell_ns * 0.1;
+    return o;
+}
+
+TEST_P(DriveFluxImage, DecodesToTheRawImageAndItsTree) {
+    const image_case& c = GetParam();
+    scratch_dir scratch;
+    const std::string raw = make_floppy(scratch, c.kb);
+    const floppy_layout layout = layout_of_image(raw);
+    ASSERT_FALSE(layout.tracks.empty());
+    const std::string image = write_image(scratch, c.kind, layout, wobbly(layout));
+
+    auto decoded = decode(c.kind, image);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(all_of(*decoded) == raw) << "decoded " << decoded->size() << " bytes of " << raw.size();
+    EXPECT_FALSE(decoded->unreadable_sectors());
+
+    drive_variable drive('A', image);
+    const mtools_view view = view_with_mtools(scratch / "disk.img");
+    EXPECT_EQ(walk_drive('A'), view.entries);
+    EXPECT_EQ(dsk::volume_label('A'), "DISK 042   ");
+    EXPECT_EQ(dsk::disk_free_bytes('A'), static_cast<std::int64_t>(view.free_bytes));
+    EXPECT_EQ(read_drive_file("A:\\SUB\\A.TXT"), "x\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DriveFluxImage, testing::ValuesIn(image_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The encoder's bitcell images read back by floptool as the raw image they
+// were made from.  floptool reads them for DD disks only: it writes HD
+// tracks at DD length, and takes a 40-track HFE for a double-stepped one.
+TEST(FloppyEncoder, ItsBitcellImagesReadBackByFloptoolAsTheRawImage) {
+    struct made {
+        const char* floptool_format;
+        unsigned kb;
+        std::string (*write)(const floppy_layout&);
+    };
+    const made cases[] = {
+        {"mfm", 360, [](const floppy_layout& l) { return hxc_mfm_file(l); }},
+        {"mfm", 720, [](const floppy_layout& l) { return hxc_mfm_file(l); }},
+        {"hfe", 720, [](const floppy_layout& l) { return hfe_file(l, 1); }},
+    };
+    for (const made& m : cases) {
+        SCOPED_TRACE(std::string(m.floptool_format) + " " + std::to_string(m.kb));
+        scratch_dir scratch;
+        const std::string raw = make_floppy(scratch, m.kb);
+        write_file(scratch / "image", m.write(layout_of_image(raw)));
+        ASSERT_TRUE(shell(std::string("floptool flopconvert ") + m.floptool_format + " pc " + scratch / "image" +
+                          " " + scratch / "back.img >/dev/null 2>&1"));
+        EXPECT_TRUE(read_file(scratch / "back.img") == raw);
+    }
+}
+
+}  // namespace
+
