@@ -25,6 +25,7 @@ std::shared_ptr<image_source> image_sectors(file_handle file) {
     if (auto sectors = hfe_image(file)) return sectors;
     if (auto sectors = hxc_mfm_image(file)) return sectors;
     if (auto sectors = image_86f(file)) return sectors;
+    if (auto sectors = scp_image(file)) return sectors;
     return raw_image(std::move(file));
 }
 

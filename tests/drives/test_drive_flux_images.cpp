@@ -43,17 +43,17 @@ std::string all_of(dsk::image_source& image) {
     return out;
 }
 
-enum class format { hfe1, hfe3, hxc_mfm, f86 };
+enum class format { hfe1, hfe3, hxc_mfm, f86, scp };
 
 // Writes the layout in the format; gives what the drive names.
 std::string write_image(const scratch_dir& scratch, format f, const floppy_layout& layout, const flux_options& flux) {
     const std::string path = scratch / "image";
-    (void)flux;
     switch (f) {
         case format::hfe1: write_file(path, hfe_file(layout, 1)); break;
         case format::hfe3: write_file(path, hfe_file(layout, 3)); break;
         case format::hxc_mfm: write_file(path, hxc_mfm_file(layout)); break;
         case format::f86: write_file(path, file_86f(layout)); break;
+        case format::scp: write_file(path, scp_file(layout, flux)); break;
     }
     return path;
 }
@@ -67,7 +67,8 @@ std::shared_ptr<dsk::image_source> decode(format f, const std::string& path) {
         case format::hfe1:
         case format::hfe3: return dsk::hfe_image(*file);
         case format::hxc_mfm: return dsk::hxc_mfm_image(*file);
-        default: return dsk::image_86f(*file);
+        case format::f86: return dsk::image_86f(*file);
+        default: return dsk::scp_image(*file);
     }
 }
 
@@ -85,7 +86,10 @@ const image_case image_cases[] = {
     {"HxcMfm360K", 360, format::hxc_mfm},   {"HxcMfm720K", 720, format::hxc_mfm},
     {"HxcMfm1440K", 1440, format::hxc_mfm}, {"Image86f360K", 360, format::f86},
     {"Image86f720K", 720, format::f86},     {"Image86f1440K", 1440, format::f86},
+    {"Scp360K", 360, format::scp},          {"Scp720K", 720, format::scp},
+    {"Scp1200K", 1200, format::scp},        {"Scp1440K", 1440, format::scp},
     // FM, 77 cylinders of 26 sectors of 128 bytes.
+    {"Hfe1EightInchFm", 250, format::hfe1}, {"ScpEightInchFm", 250, format::scp},
 };
 
 class DriveFluxImage : public testing::TestWithParam<image_case> {};
@@ -155,3 +159,105 @@ TEST(FloppyEncoder, ItsBitcellImagesReadBackByFloptoolAsTheRawImage) {
 
 }  // namespace
 
+namespace {
+
+// Flux dumps of damaged disks, each decoded from SCP: what reads in some revolution reads; what reads in none is
+// an unreadable sector that holds what was read of it, or zeros.
+struct damage_case {
+    const char* name;
+    unsigned kb;
+    // Changes the layout (a sector left out, one added) and the flux.
+    void (*damage)(floppy_layout& layout, flux_options& flux);
+    bool unreadable;
+    // The byte of the raw image that reads otherwise, and how it reads.
+    std::size_t changed_at = 0;
+    int changed_to = -1;
+};
+void PrintTo(const damage_case& c, std::ostream* out) { *out << c.name; }
+
+// Track 4 of a 720K disk is cylinder 2, head 0: its sector 3 is the
+// image's sector 38, inside BIG.BIN; the encoder changes the byte in the
+// middle of a damaged sector's data (bit 4).
+constexpr std::size_t damaged_byte = 38 * 512 + 256;
+
+const damage_case damage_cases[] = {
+    {"OneRevolutionDamagedAnotherHolds", 720,
+     [](floppy_layout&, flux_options& f) {
+         f.damage = {{1, 4, 9}, {}, {1}};
+         f.damaged_tracks = {0, 4, 77, 159};
+     },
+     false},
+    {"SectorDamagedInEveryRevolution", 720,
+     [](floppy_layout&, flux_options& f) {
+         f.damage = {{3}, {3}, {3}};
+         f.damaged_tracks = {4};
+     },
+     true, damaged_byte, -2},
+    {"SectorMissingFromItsTrack", 720,
+     [](floppy_layout& l, flux_options&) { l.tracks[4].sectors.erase(l.tracks[4].sectors.begin() + 2); }, true,
+     damaged_byte, 0},
+    {"TrackWithAnExtraSectorOfAnotherSize", 1440,
+     [](floppy_layout& l, flux_options&) {
+         l.tracks[3].sectors.push_back({1, 1, 19, 1, std::string(256, '\x5A')});
+     },
+     false},
+};
+
+class DriveFluxDamage : public testing::TestWithParam<damage_case> {};
+
+TEST_P(DriveFluxDamage, ReadsEveryRevolutionBeforeASectorIsUnreadable) {
+    const damage_case& c = GetParam();
+    scratch_dir scratch;
+    const std::string raw = make_floppy(scratch, c.kb);
+    floppy_layout layout = layout_of_image(raw);
+    flux_options flux = wobbly(layout);
+    flux.revolutions = 3;
+    c.damage(layout, flux);
+    std::string expected = raw;
+    if (c.changed_to == -2) expected[c.changed_at] = static_cast<char>(expected[c.changed_at] ^ 0x10);
+    if (c.changed_to >= 0) std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(c.changed_at & ~std::size_t{511}), 512, '\0');
+
+    for (format f : {format::scp}) {
+        SCOPED_TRACE("SCP");
+        auto decoded = decode(f, write_image(scratch, f, layout, flux));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->unreadable_sectors(), c.unreadable);
+        EXPECT_TRUE(all_of(*decoded) == expected);
+        std::filesystem::remove_all(scratch / "image");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flux, DriveFluxDamage, testing::ValuesIn(damage_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An SCP file whose every revolution claims four thousand million
+// intervals, all of them there up to the file's end: the decoder reads a
+// bounded number of them and gives up, with no disk, soon.
+TEST(DriveFluxHostile, AFluxDumpOfEndlessTransitionsIsCutOff) {
+    scratch_dir scratch;
+    std::string scp("SCP\x19\x80\x05\x00\xA7\x01\x00\x00\x00", 12);
+    scp.resize(0x10 + 168 * 4, '\0');
+    const std::size_t track_at = scp.size();
+    for (int n = 0; n < 168; ++n)
+        for (int k = 0; k < 4; ++k) scp[0x10 + 4 * n + k] = static_cast<char>((track_at >> (8 * k)) & 0xFF);
+    scp += "TRK";
+    scp += '\0';
+    for (int r = 0; r < 5; ++r) {
+        scp += std::string("\x00\x00\x00\x10\xFF\xFF\xFF\xFF", 8);
+        const std::size_t data = 4 + 12 * 5;  // from the track's header
+        for (int k = 0; k < 4; ++k) scp += static_cast<char>((data >> (8 * k)) & 0xFF);
+    }
+    std::string flux;
+    for (int i = 0; i < 1 << 20; ++i) flux += i % 3 ? std::string("\x00\x50", 2) : std::string("\x00\x78", 2);
+    while (scp.size() < (48u << 20)) scp += flux;
+    write_file(scratch / "endless.scp", scp);
+
+    auto started = std::chrono::steady_clock::now();
+    auto file = dsk::open_read_only(scratch / "endless.scp");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(dsk::scp_image(*file));
+    // Far more than the bench's figure: the sanitizer build is slow.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+}  // namespace
