@@ -51,7 +51,12 @@ std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image) {
 std::shared_ptr<volume> open_volume(const std::string& medium) {
     auto status = status_of(medium);
     if (!status) return nullptr;
-    if (status->kind == file_kind::directory) return open_host_volume(medium);
+    if (status->kind == file_kind::directory) {
+        // A directory of KryoFlux stream files holds the disk they were read from.
+        if (auto streams = kryoflux_directory(medium))
+            if (auto disk = open_image_volume(std::move(streams))) return disk;
+        return open_host_volume(medium);
+    }
     if (status->kind != file_kind::regular && status->kind != file_kind::block_device) return nullptr;
     probed_disk probe = std::exchange(last_probe, {});
     if (probe.disk && probe.path == medium && probe.status.unchanged_since(*status)) return probe.disk;

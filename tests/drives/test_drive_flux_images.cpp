@@ -43,7 +43,7 @@ std::string all_of(dsk::image_source& image) {
     return out;
 }
 
-enum class format { hfe1, hfe3, hxc_mfm, f86, scp };
+enum class format { hfe1, hfe3, hxc_mfm, f86, scp, kryoflux };
 
 // Writes the layout in the format; gives what the drive names.
 std::string write_image(const scratch_dir& scratch, format f, const floppy_layout& layout, const flux_options& flux) {
@@ -54,6 +54,7 @@ std::string write_image(const scratch_dir& scratch, format f, const floppy_layou
         case format::hxc_mfm: write_file(path, hxc_mfm_file(layout)); break;
         case format::f86: write_file(path, file_86f(layout)); break;
         case format::scp: write_file(path, scp_file(layout, flux)); break;
+        case format::kryoflux: write_kryoflux_set(path, layout, flux); break;
     }
     return path;
 }
@@ -61,6 +62,7 @@ std::string write_image(const scratch_dir& scratch, format f, const floppy_layou
 // What the drive layer decodes of it: the image that the disk's volume
 // is read from.
 std::shared_ptr<dsk::image_source> decode(format f, const std::string& path) {
+    if (f == format::kryoflux) return dsk::kryoflux_directory(path);
     auto file = dsk::open_read_only(path);
     if (!file) return nullptr;
     switch (f) {
@@ -88,8 +90,11 @@ const image_case image_cases[] = {
     {"Image86f720K", 720, format::f86},     {"Image86f1440K", 1440, format::f86},
     {"Scp360K", 360, format::scp},          {"Scp720K", 720, format::scp},
     {"Scp1200K", 1200, format::scp},        {"Scp1440K", 1440, format::scp},
+    {"KryoFlux360K", 360, format::kryoflux}, {"KryoFlux720K", 720, format::kryoflux},
+    {"KryoFlux1440K", 1440, format::kryoflux},
     // FM, 77 cylinders of 26 sectors of 128 bytes.
     {"Hfe1EightInchFm", 250, format::hfe1}, {"ScpEightInchFm", 250, format::scp},
+    {"KryoFluxEightInchFm", 250, format::kryoflux},
 };
 
 class DriveFluxImage : public testing::TestWithParam<image_case> {};
@@ -161,7 +166,8 @@ TEST(FloppyEncoder, ItsBitcellImagesReadBackByFloptoolAsTheRawImage) {
 
 namespace {
 
-// Flux dumps of damaged disks, each decoded from SCP: what reads in some revolution reads; what reads in none is
+// Flux dumps of damaged disks, each decoded from SCP and from KryoFlux
+// streams: what reads in some revolution reads; what reads in none is
 // an unreadable sector that holds what was read of it, or zeros.
 struct damage_case {
     const char* name;
@@ -217,8 +223,8 @@ TEST_P(DriveFluxDamage, ReadsEveryRevolutionBeforeASectorIsUnreadable) {
     if (c.changed_to == -2) expected[c.changed_at] = static_cast<char>(expected[c.changed_at] ^ 0x10);
     if (c.changed_to >= 0) std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(c.changed_at & ~std::size_t{511}), 512, '\0');
 
-    for (format f : {format::scp}) {
-        SCOPED_TRACE("SCP");
+    for (format f : {format::scp, format::kryoflux}) {
+        SCOPED_TRACE(f == format::scp ? "SCP" : "KryoFlux");
         auto decoded = decode(f, write_image(scratch, f, layout, flux));
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->unreadable_sectors(), c.unreadable);
@@ -258,6 +264,39 @@ TEST(DriveFluxHostile, AFluxDumpOfEndlessTransitionsIsCutOff) {
     EXPECT_FALSE(dsk::scp_image(*file));
     // Far more than the bench's figure: the sanitizer build is slow.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+}  // namespace
+
+namespace {
+
+// A directory is a KryoFlux stream set when its cylinder 0, head 0 file
+// begins as a stream does and the set decodes to a disk; any other
+// directory, stream-like names or not, is a host directory.
+TEST(DriveStreamSetDirectory, IsAHostDirectoryUnlessItsStreamsHoldADisk) {
+    struct listing_case {
+        const char* name;
+        std::string first_file;  // track00.0.raw
+    };
+    floppy_layout blank;  // an unformatted track: flux of a gap, no sector
+    blank.fm = false, blank.heads = 1, blank.cell_ns = 2000, blank.track_cells = 100000;
+    blank.tracks.push_back({0, 0, {}});
+    const listing_case cases[] = {
+        {"NamesOfStreamsHoldingText", "not a stream\n"},
+        {"StreamsOfAnUnformattedDisk", kryoflux_stream(blank, 0, flux_options{})},
+    };
+    for (const listing_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir scratch;
+        const std::string dir = scratch / "set";
+        ASSERT_TRUE(shell("mkdir " + dir));
+        write_file(dir + "/track00.0.raw", c.first_file);
+        write_file(dir + "/track00.1.raw", c.first_file);
+        drive_variable drive('A', dir);
+        EXPECT_FALSE(dsk::kryoflux_directory(dir));
+        EXPECT_EQ(walk_drive('A').size(), 2u);
+        EXPECT_EQ(read_drive_file("A:\\TRACK0~1.RAW").size(), c.first_file.size());
+    }
 }
 
 }  // namespace
