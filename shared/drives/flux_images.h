@@ -48,6 +48,32 @@ std::optional<stream_name> parse_stream_name(const std::string& name);
 // Whether bytes begin as a KryoFlux stream does: an out-of-band block.
 bool looks_like_stream(image_source& bytes);
 std::shared_ptr<image_source> decode_kryoflux(const std::vector<stream_file>& files);
+// A track's stream file is read this far at most (five revolutions of a
+// high-density track take about a megabyte).
+inline constexpr std::size_t stream_file_limit = 4u << 20;
+
+// A stream set gathered from files that come one after the other (the
+// entries of an archive): their bytes kept together, in memory up to
+// unpacked_image's limit and beyond it in a temporary file.
+class stream_set_builder {
+public:
+    stream_set_builder() : kept_(0) {}
+    // Adds the stream file of a cylinder and head (its first
+    // stream_file_limit bytes); false when it cannot be kept.
+    bool add(unsigned cylinder, unsigned head, image_source& bytes);
+    // The disk that the files added hold; nothing when they hold none.
+    std::shared_ptr<image_source> finish();
+
+private:
+    struct piece {
+        unsigned cylinder, head;
+        std::uint64_t at, size;
+    };
+    unpacked_image kept_;
+    std::vector<piece> pieces_;
+    std::uint64_t size_ = 0;
+    bool failed_ = false;
+};
 // The stream set that a directory holds: its files NAMEcc.h.raw of the
 // one NAME whose cylinder 0, head 0 file begins as a stream does; nothing
 // when it holds none.

@@ -18,7 +18,11 @@ constexpr unsigned longest_run = 32;
 constexpr std::int64_t phase_keep_eighths = 3;  // 3/8 of the error stays for the next interval
 constexpr double period_gain = 0.05;
 
+std::size_t work_limit = flux_work_limit;
+
 }  // namespace
+
+void limit_flux_work(std::size_t entries) { work_limit = entries; }
 
 double cell_period(const std::uint32_t* intervals, std::size_t count) {
     // A sample of the track's intervals: the shortest usual one is the
@@ -72,7 +76,7 @@ std::size_t flux_to_cells(const std::uint32_t* intervals, std::size_t count, dou
     return at;
 }
 
-std::shared_ptr<image_source> decode_flux_disk(flux_source& source, std::size_t work_limit) {
+std::shared_ptr<image_source> decode_flux_disk(flux_source& source) {
     sector_collector sectors;
     const std::size_t tracks = std::min<std::size_t>(source.tracks(), 512);
     std::vector<track_tally> tallies(tracks);

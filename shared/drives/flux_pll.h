@@ -48,8 +48,11 @@ inline constexpr std::size_t flux_work_limit = 100'000'000;
 // 200,000 intervals).
 inline constexpr std::size_t revolution_limit = 2'000'000;
 
+// Sets the entries read from one dump at most (a fuzz target sets fewer).
+void limit_flux_work(std::size_t entries);
+
 // The disk that a flux dump holds, as sector_collector::finish lays it out;
 // nothing when no sector is found.
-std::shared_ptr<image_source> decode_flux_disk(flux_source& source, std::size_t work_limit = flux_work_limit);
+std::shared_ptr<image_source> decode_flux_disk(flux_source& source);
 
 }  // namespace dsk

@@ -17,10 +17,6 @@ namespace dsk {
 
 namespace {
 
-// A track's stream file is read this far at most (five revolutions of a
-// high-density track take about a megabyte).
-constexpr std::size_t stream_limit = 4u << 20;
-
 // One walk over a stream's blocks: each interval with the position of its
 // block among the flux blocks' bytes, and each index pulse's position.
 template <typename OnFlux, typename OnIndex>
@@ -112,7 +108,7 @@ private:
         bytes_.clear();
         indexes_.clear();
         image_source& file = *files_[t].bytes;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), stream_limit));
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), stream_file_limit));
         bytes_.resize(n);
         if (!file.read(0, bytes_.data(), n)) {
             bytes_.clear();
@@ -145,6 +141,21 @@ public:
 private:
     std::string path_;
     std::uint64_t size_;
+};
+
+// A part of a larger image.
+class slice_source : public image_source {
+public:
+    slice_source(std::shared_ptr<image_source> whole, std::uint64_t at, std::uint64_t size)
+        : whole_(std::move(whole)), at_(at), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    bool read(std::uint64_t offset, void* buf, std::size_t n) override {
+        return offset <= size_ && n <= size_ - offset && whole_->read(at_ + offset, buf, n);
+    }
+
+private:
+    std::shared_ptr<image_source> whole_;
+    std::uint64_t at_, size_;
 };
 
 bool ends_with_raw(const std::string& name) {
@@ -181,6 +192,32 @@ std::shared_ptr<image_source> decode_kryoflux(const std::vector<stream_file>& fi
     if (files.empty()) return nullptr;
     stream_source source(files);
     return decode_flux_disk(source);
+}
+
+bool stream_set_builder::add(unsigned cylinder, unsigned head, image_source& bytes) {
+    if (failed_ || pieces_.size() >= 512) return false;
+    const std::uint64_t n = std::min<std::uint64_t>(bytes.size(), stream_file_limit);
+    std::vector<std::uint8_t> chunk(256u << 10);
+    for (std::uint64_t at = 0; at < n;) {
+        const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), n - at));
+        if (!bytes.read(at, chunk.data(), k) || !kept_.append(chunk.data(), k)) {
+            failed_ = true;
+            return false;
+        }
+        at += k;
+    }
+    pieces_.push_back({cylinder, head, size_, n});
+    size_ += n;
+    return true;
+}
+
+std::shared_ptr<image_source> stream_set_builder::finish() {
+    auto whole = failed_ ? nullptr : kept_.finish();
+    if (!whole) return nullptr;
+    std::vector<stream_file> files;
+    for (const piece& p : pieces_)
+        files.push_back({p.cylinder, p.head, std::make_shared<slice_source>(whole, p.at, p.size)});
+    return decode_kryoflux(files);
 }
 
 std::shared_ptr<image_source> kryoflux_directory(const std::string& path) {

@@ -85,11 +85,19 @@ private:
     const cell_track& t_;
 };
 
+std::size_t cell_limit = cell_work_limit;
+std::size_t image_limit = unpacked_limit;
+
 void add_once(std::vector<std::uint32_t>& keys, std::uint32_t key) {
     if (keys.size() < tally_limit && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
 }
 
 }  // namespace
+
+void limit_cell_work(std::size_t cells, std::size_t image_bytes) {
+    cell_limit = cells;
+    image_limit = image_bytes;
+}
 
 bool track_tally::settled(std::size_t usual) const {
     if (bad_ids > 0) return false;
@@ -102,6 +110,12 @@ bool track_tally::settled(std::size_t usual) const {
 void sector_collector::decode(const cell_track& track, unsigned head, track_tally& tally) {
     ++tally.revolutions;
     tally.bad_ids = 0;
+    if (track.count > cell_limit - std::min(cells_decoded_, cell_limit)) {
+        cells_decoded_ = cell_limit;
+        overflowed_ = true;
+        return;
+    }
+    cells_decoded_ += track.count;
     cell_reader in(track);
 
     // The ID field read last, and where it ended.
@@ -261,7 +275,7 @@ std::shared_ptr<image_source> sector_collector::finish(std::size_t limit) {
 
     const std::size_t size = std::size_t{128} << size_code;
     const std::size_t total = std::size_t{cylinders} * heads * per_track * size;
-    if (total > limit) return nullptr;
+    if (total > std::min(limit, image_limit)) return nullptr;
     std::vector<std::uint8_t> image;
     image.reserve(total);
     bool unreadable = overflowed_;

@@ -29,6 +29,14 @@ struct cell_track {
     bool circular = false;
 };
 
+// Cells decoded for one disk at most: a hostile image whose every track
+// names the same long stretch of cells is decoded no further (about a
+// second's work).
+inline constexpr std::size_t cell_work_limit = 400'000'000;
+// Sets that bound, and the largest image laid out (a fuzz target sets
+// smaller ones).
+void limit_cell_work(std::size_t cells, std::size_t image_bytes = unpacked_limit);
+
 // What one physical track gave, over the revolutions decoded so far.
 struct track_tally {
     std::vector<std::uint32_t> seen;  // sectors whose ID field was read
@@ -52,6 +60,7 @@ public:
     // Decodes the sectors of one revolution of a track on `head` (MFM and
     // FM, the latter also at half the cell rate, as flux read with an MFM
     // cell gives it); a sector met again keeps its first copy read whole.
+    // Past the bound of cells decoded for the disk, nothing more is.
     void decode(const cell_track& track, unsigned head, track_tally& tally);
 
     // A track is decoded to its end: its count of sectors read whole joins
@@ -79,6 +88,7 @@ private:
     std::map<std::uint32_t, stored> sectors_;
     std::size_t room_;
     bool overflowed_ = false;
+    std::size_t cells_decoded_ = 0;
     std::map<std::size_t, std::size_t> track_counts_;  // sectors a track holds -> tracks
 };
 
