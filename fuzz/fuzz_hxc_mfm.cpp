@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Fewer cells than the product decodes keep each run quick; the bound
     // is checked by the same code whatever its figure.
-    dsk::limit_cell_work(1u << 19, 1u << 20);
+    dsk::limit_cell_work(1u << 17, 1u << 20);
     auto file = dsk::memory_image(std::vector<std::uint8_t>(data, data + size));
     auto image = dsk::decode_hxc_mfm(*file);
     // What holds a disk is read again through the drive, as the scanner reads it.

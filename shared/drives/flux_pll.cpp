@@ -89,7 +89,7 @@ std::shared_ptr<image_source> decode_flux_disk(flux_source& source) {
     auto decode_track = [&](std::size_t t, std::size_t usual) {
         track_tally& tally = tallies[t];
         const unsigned revolutions = std::min(source.revolutions(t), 64u);
-        while (tally.revolutions < revolutions && work < work_limit) {
+        while (tally.revolutions < revolutions && work < work_limit && !sectors.exhausted()) {
             const std::size_t limit = std::min(revolution_limit, work_limit - work);
             std::size_t consumed = 0;
             const bool read = source.read(t, tally.revolutions, intervals, limit, consumed);

@@ -86,7 +86,7 @@ std::shared_ptr<image_source> decode_hfe(image_source& file) {
 
     sector_collector sectors;
     std::vector<std::uint8_t> data, raw;
-    for (unsigned t = 0; t < tracks; ++t) {
+    for (unsigned t = 0; t < tracks && !sectors.exhausted(); ++t) {
         const std::uint64_t at = std::uint64_t{le16(&table[t * 4])} * block;
         const std::size_t length = le16(&table[t * 4 + 2]);
         data.resize(length);

@@ -32,7 +32,7 @@ std::shared_ptr<image_source> decode_hxc_mfm(image_source& file) {
 
     sector_collector sectors;
     std::vector<std::uint8_t> cells;
-    for (std::size_t e = 0; e < entries; ++e) {
+    for (std::size_t e = 0; e < entries && !sectors.exhausted(); ++e) {
         const std::uint8_t* entry = &table[e * entry_bytes];
         const std::size_t length = std::min<std::size_t>(le32(entry + 3), longest_track);
         cells.resize(length);

@@ -45,7 +45,7 @@ std::shared_ptr<image_source> decode_86f(image_source& file) {
 
     sector_collector sectors;
     std::vector<std::uint8_t> cells;
-    for (std::size_t t = 0; t < table_entries; ++t) {
+    for (std::size_t t = 0; t < table_entries && !sectors.exhausted(); ++t) {
         const std::uint64_t at = le32(h + table_at + 4 * t);
         std::uint8_t th[10];
         if (at == 0 || !file.read(at, th, counts ? 10 : 6)) continue;

@@ -99,6 +99,8 @@ void limit_cell_work(std::size_t cells, std::size_t image_bytes) {
     image_limit = image_bytes;
 }
 
+std::size_t sector_collector::cell_limit_now() { return cell_limit; }
+
 bool track_tally::settled(std::size_t usual) const {
     if (bad_ids > 0) return false;
     for (std::uint32_t key : seen)

@@ -63,6 +63,10 @@ public:
     // Past the bound of cells decoded for the disk, nothing more is.
     void decode(const cell_track& track, unsigned head, track_tally& tally);
 
+    // Whether the bound of cells decoded for the disk is reached: the
+    // readers read no further track.
+    bool exhausted() const { return cells_decoded_ >= cell_limit_now(); }
+
     // A track is decoded to its end: its count of sectors read whole joins
     // those from which the usual count is told.
     void note_track(const track_tally& tally);
@@ -79,6 +83,7 @@ public:
     std::shared_ptr<image_source> finish(std::size_t limit);
 
 private:
+    static std::size_t cell_limit_now();
     struct stored {
         bool good = false;
         std::vector<std::uint8_t> data;
