@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drives/image_source.h"
@@ -78,6 +80,11 @@ private:
 // one NAME whose cylinder 0, head 0 file begins as a stream does; nothing
 // when it holds none.
 std::shared_ptr<image_source> kryoflux_directory(const std::string& path);
+
+// The disk that `decode` finds in a file that begins with one of the
+// `magics`; nothing for any other file.
+std::shared_ptr<image_source> decode_file(file_handle& file, std::initializer_list<std::string_view> magics,
+                                          std::shared_ptr<image_source> (*decode)(image_source&));
 
 // A file as an image source for the time of one call, borrowed.
 class borrowed_file : public image_source {

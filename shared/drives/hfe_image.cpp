@@ -108,11 +108,7 @@ std::shared_ptr<image_source> decode_hfe(image_source& file) {
 }
 
 std::shared_ptr<image_source> hfe_image(file_handle& file) {
-    char magic[8];
-    if (!file.read_at(0, magic, sizeof magic)) return nullptr;
-    if (std::memcmp(magic, "HXCPICFE", 8) != 0 && std::memcmp(magic, "HXCHFEV3", 8) != 0) return nullptr;
-    borrowed_file source(file);
-    return decode_hfe(source);
+    return decode_file(file, {"HXCPICFE", "HXCHFEV3"}, decode_hfe);
 }
 
 }  // namespace dsk

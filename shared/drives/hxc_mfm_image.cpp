@@ -45,10 +45,7 @@ std::shared_ptr<image_source> decode_hxc_mfm(image_source& file) {
 }
 
 std::shared_ptr<image_source> hxc_mfm_image(file_handle& file) {
-    char magic[7];
-    if (!file.read_at(0, magic, sizeof magic) || std::memcmp(magic, "HXCMFM", 7) != 0) return nullptr;
-    borrowed_file source(file);
-    return decode_hxc_mfm(source);
+    return decode_file(file, {std::string_view("HXCMFM", 7)}, decode_hxc_mfm);
 }
 
 }  // namespace dsk

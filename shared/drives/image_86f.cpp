@@ -72,10 +72,7 @@ std::shared_ptr<image_source> decode_86f(image_source& file) {
 }
 
 std::shared_ptr<image_source> image_86f(file_handle& file) {
-    char magic[4];
-    if (!file.read_at(0, magic, sizeof magic) || std::memcmp(magic, "86BF", 4) != 0) return nullptr;
-    borrowed_file source(file);
-    return decode_86f(source);
+    return decode_file(file, {"86BF"}, decode_86f);
 }
 
 }  // namespace dsk

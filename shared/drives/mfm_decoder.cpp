@@ -9,6 +9,8 @@
 // code bytes, then its CRC.
 #include "drives/mfm_decoder.h"
 
+#include "drives/flux_images.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -294,6 +296,19 @@ std::shared_ptr<image_source> sector_collector::finish(std::size_t limit) {
                 if (!it->second.good) unreadable = true;
             }
     return decoded_image(std::move(image), unreadable);
+}
+
+std::shared_ptr<image_source> decode_file(file_handle& file, std::initializer_list<std::string_view> magics,
+                                          std::shared_ptr<image_source> (*decode)(image_source&)) {
+    char start[8];
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(file.length(), sizeof start));
+    if (n == 0 || !file.read_at(0, start, n)) return nullptr;
+    for (std::string_view magic : magics)
+        if (magic.size() <= n && std::string_view(start, magic.size()) == magic) {
+            borrowed_file source(file);
+            return decode(source);
+        }
+    return nullptr;
 }
 
 }  // namespace dsk

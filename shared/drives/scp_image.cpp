@@ -119,10 +119,7 @@ std::shared_ptr<image_source> decode_scp(image_source& file) {
 }
 
 std::shared_ptr<image_source> scp_image(file_handle& file) {
-    char magic[3];
-    if (!file.read_at(0, magic, sizeof magic) || std::memcmp(magic, "SCP", 3) != 0) return nullptr;
-    borrowed_file source(file);
-    return decode_scp(source);
+    return decode_file(file, {"SCP"}, decode_scp);
 }
 
 }  // namespace dsk

@@ -99,15 +99,8 @@ const image_case image_cases[] = {
 
 class DriveFluxImage : public testing::TestWithParam<image_case> {};
 
-// Flux from a drive 5 % slow with transitions moved by up to a tenth of a
-// cell, two revolutions a track.
-flux_options wobbly(const floppy_layout& layout) {
-    flux_options o;
-    o.revolutions = 2;
-    o.speed = 1.05;
-    o.jitter_ns = layout.cell_ns * 0.1;
-    return o;
-}
+// Flux from a drive 5 % slow.
+flux_options wobbly(const floppy_layout& layout) { return drive_flux(layout, 1.05); }
 
 TEST_P(DriveFluxImage, DecodesToTheRawImageAndItsTree) {
     const image_case& c = GetParam();

@@ -23,13 +23,8 @@ std::string make_floppy(const std::string& path, unsigned kb, const std::string&
     return read_file(path);
 }
 
-flux_options wobbly(const floppy_layout& layout) {
-    flux_options o;
-    o.revolutions = 2;
-    o.speed = 0.96;
-    o.jitter_ns = layout.cell_ns * 0.1;
-    return o;
-}
+// Flux from a drive 4 % fast.
+flux_options wobbly(const floppy_layout& layout) { return drive_flux(layout, 0.96); }
 
 struct flux_case {
     const char* name;

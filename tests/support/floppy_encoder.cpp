@@ -346,6 +346,14 @@ void put_be16(std::string& s, unsigned v) {
 
 }  // namespace
 
+flux_options drive_flux(const floppy_layout& layout, double speed) {
+    flux_options o;
+    o.revolutions = 2;
+    o.speed = speed;
+    o.jitter_ns = layout.cell_ns * 0.1;
+    return o;
+}
+
 std::string scp_file(const floppy_layout& layout, const flux_options& o) {
     std::string out("SCP");
     out += '\x19';  // version 1.9

@@ -59,6 +59,10 @@ struct flux_options {
     std::vector<std::size_t> damaged_tracks;
 };
 
+// Flux of a drive running at `speed` (as flux_options has it) whose
+// transitions move by up to a tenth of a cell, two revolutions a track.
+flux_options drive_flux(const floppy_layout& layout, double speed);
+
 std::string scp_file(const floppy_layout& layout, const flux_options& options);
 // The stream file of each track, named trackCC.H.raw, in `directory`.
 void write_kryoflux_set(const std::string& directory, const floppy_layout& layout, const flux_options& options);
