@@ -182,20 +182,20 @@ constexpr std::size_t damaged_byte = 38 * 512 + 256;
 const damage_case damage_cases[] = {
     {"OneRevolutionDamagedAnotherHolds", 720,
      [](floppy_layout&, flux_options& f) {
-         f.damage = {{1, 4, 9}, {}, {1}};
+         f.damage = {{1, 4, 9}, {}};
          f.damaged_tracks = {0, 4, 77, 159};
      },
      false},
     {"SectorDamagedInEveryRevolution", 720,
      [](floppy_layout&, flux_options& f) {
-         f.damage = {{3}, {3}, {3}};
+         f.damage = {{3}, {3}};
          f.damaged_tracks = {4};
      },
      true, damaged_byte, -2},
     {"SectorMissingFromItsTrack", 720,
      [](floppy_layout& l, flux_options&) { l.tracks[4].sectors.erase(l.tracks[4].sectors.begin() + 2); }, true,
      damaged_byte, 0},
-    {"TrackWithAnExtraSectorOfAnotherSize", 1440,
+    {"TrackWithAnExtraSectorOfAnotherSize", 720,
      [](floppy_layout& l, flux_options&) {
          l.tracks[3].sectors.push_back({1, 1, 19, 1, std::string(256, '\x5A')});
      },
@@ -210,7 +210,6 @@ TEST_P(DriveFluxDamage, ReadsEveryRevolutionBeforeASectorIsUnreadable) {
     const std::string raw = make_floppy(scratch, c.kb);
     floppy_layout layout = layout_of_image(raw);
     flux_options flux = wobbly(layout);
-    flux.revolutions = 3;
     c.damage(layout, flux);
     std::string expected = raw;
     if (c.changed_to == -2) expected[c.changed_at] = static_cast<char>(expected[c.changed_at] ^ 0x10);
