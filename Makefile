@@ -1,7 +1,7 @@
 # The two commands of the README, and a few more for developers.
 #   make demo   build, then catalogue the sample disks and show the index and the gaps
 #   make test   build, then run every test: plain, under the sanitizers, and the fuzzers
-#   make bench  build optimised, then time the programs against cat (by hand, not a test)
+#   make bench  build optimised, then time the programs against cat, and the flux decoder (by hand, not a test)
 #   make valgrind  build, then run the whole test binary under valgrind (by hand, some minutes)
 # Each first installs the Debian packages it needs when run as root, and
 # otherwise names those that are missing.  Warnings are errors in every
@@ -64,6 +64,7 @@ demo: quiet-build
 bench: deps build
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	bench/run.sh $(BUILD)/bin
+	bench/flux_decode.sh $(BUILD)/bin
 
 valgrind: deps build
 	@scripts/install-deps.sh $(VALGRIND_PACKAGES)

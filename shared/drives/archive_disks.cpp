@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "drives/flux_images.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
 
@@ -235,6 +236,9 @@ struct archive_entries_reader {
     opened_archive o;
     std::size_t headers = 0;
     bool ended = false;
+    // An entry read past the end of a KryoFlux stream set, not yet given.
+    std::shared_ptr<image_source> pending;
+    std::string pending_name;
 };
 struct archive_entries::reader : archive_entries_reader {};
 
@@ -268,6 +272,32 @@ bool reopen_after(archive_entries_reader& r, std::size_t headers) {
 }  // namespace
 
 std::shared_ptr<image_source> archive_entries::next(std::string& name) {
+    reader& r = *reader_;
+    for (;;) {
+        std::shared_ptr<image_source> image = std::move(r.pending);
+        if (image) name = std::move(r.pending_name);
+        else image = next_entry(name);
+        // The stream files of one set that follow each other are one disk.
+        auto stream = image ? parse_stream_name(name) : std::nullopt;
+        if (!stream || !looks_like_stream(*image)) return image;
+        stream_set_builder set;
+        set.add(stream->cylinder, stream->head, *image);
+        std::string set_name = name;
+        while (auto more = next_entry(name)) {
+            auto next = parse_stream_name(name);
+            if (!next || next->prefix != stream->prefix || !looks_like_stream(*more) ||
+                !set.add(next->cylinder, next->head, *more)) {
+                r.pending = std::move(more);
+                r.pending_name = std::move(name);
+                break;
+            }
+        }
+        name = set_name;
+        if (auto disk = set.finish()) return disk;
+    }
+}
+
+std::shared_ptr<image_source> archive_entries::next_entry(std::string& name) {
     reader& r = *reader_;
     struct archive* a = r.o.a.get();
     while (!r.ended) {

@@ -8,6 +8,7 @@
 #include "drives/archive_disks.h"
 #include "drives/fat_volume.h"
 #include "drives/floppy_containers.h"
+#include "drives/flux_images.h"
 #include "drives/host_volume.h"
 #include "drives/image_source.h"
 #include "drives/iso9660_volume.h"
@@ -47,6 +48,30 @@ constexpr floppy_container floppy_containers[] = {
     {is_dmk, unpack_dmk},
 };
 
+// The bitcell and flux images, each told by the mark it begins with and
+// decoded by the drive layer's own FM and MFM decoder.
+struct decoded_format {
+    std::string_view mark;
+    std::shared_ptr<image_source> (*decode)(image_source&);
+};
+constexpr decoded_format decoded_formats[] = {
+    {"HXCPICFE", decode_hfe},
+    {"HXCHFEV3", decode_hfe},
+    {std::string_view("HXCMFM", 7), decode_hxc_mfm},
+    {"86BF", decode_86f},
+    {"SCP", decode_scp},
+};
+
+// The bitcell or flux format whose mark the image begins with, or null.
+const decoded_format* decoded_format_of(image_source& image) {
+    char head[8];
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), sizeof head));
+    if (n == 0 || !image.read(0, head, n)) return nullptr;
+    for (const decoded_format& f : decoded_formats)
+        if (f.mark.size() <= n && std::string_view(head, f.mark.size()) == f.mark) return &f;
+    return nullptr;
+}
+
 // The container whose format the image's first bytes are of, or null.
 const floppy_container* container_of(image_source& image) {
     std::uint8_t head[container_head_bytes];
@@ -60,6 +85,10 @@ const floppy_container* container_of(image_source& image) {
 // Where an image's sectors come from: a floppy container unpacked, or the
 // image as it stands (also when a container's bytes do not unpack).
 std::shared_ptr<image_source> image_sectors(std::shared_ptr<image_source> image) {
+    if (const decoded_format* format = decoded_format_of(*image)) {
+        auto decoded = format->decode(*image);
+        return decoded ? decoded : image;
+    }
     const floppy_container* container = container_of(*image);
     if (!container) return image;
     // A file holds its image's bytes at most, with a few bytes of headers
@@ -113,7 +142,12 @@ std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, c
 std::shared_ptr<volume> open_volume(const std::string& medium) {
     auto status = status_of(medium);
     if (!status) return nullptr;
-    if (status->kind == file_kind::directory) return open_host_volume(medium);
+    if (status->kind == file_kind::directory) {
+        // A directory of KryoFlux stream files holds the disk they were read from.
+        if (auto streams = kryoflux_directory(medium))
+            if (auto disk = open_image_volume(std::move(streams))) return disk;
+        return open_host_volume(medium);
+    }
     if (status->kind != file_kind::regular && status->kind != file_kind::block_device) return nullptr;
     probed_disk probe = std::exchange(last_probe, {});
     if (probe.disk && probe.path == medium && probe.status.unchanged_since(*status)) return probe.disk;
@@ -131,7 +165,7 @@ namespace {
 // system's (the FAT reader looks at the boot sector and the partition
 // tables alone).
 bool tells_a_volume(std::shared_ptr<image_source> image) {
-    if (container_of(*image)) return true;
+    if (container_of(*image) || decoded_format_of(*image)) return true;
     if (open_iso9660_volume(image)) return true;
     return open_fat_volume(std::move(image)) != nullptr;
 }
