@@ -18,7 +18,8 @@ bool sorted_runs::add(std::string_view line) {
 }
 
 void sorted_runs::add_sorted(file_handle file, std::uint64_t length) {
-    runs_.push_back({std::move(file), length});
+    // Given before any line is gathered: no run stands yet.
+    runs_.push_back({std::move(file), length, 0});
 }
 
 void sorted_runs::sort_gathered() {
@@ -36,29 +37,46 @@ bool sorted_runs::spill_gathered() {
         if (!out.write(std::string_view(text_).substr(p.at, p.size)) || !out.write("\n")) return false;
     if (!out.flush()) return false;
     const std::uint64_t length = out.size();
-    runs_.push_back({std::move(out.handle()), length});
+    runs_.push_back({std::move(out.handle()), length, 0});
     ++spilled_;
     text_.clear();
     places_.clear();
+    // The runs of the lowest level stand last.
+    for (;;) {
+        const int level = runs_.back().level;
+        std::size_t same = 0;
+        while (same < runs_.size() && runs_[runs_.size() - 1 - same].level == level) ++same;
+        if (same < merge_width) return true;
+        if (!merge_lowest(merge_width)) return false;
+    }
+}
+
+// Merges the last `count` runs (those of the lowest levels) into one run a
+// level above the highest of them, which takes their place.
+bool sorted_runs::merge_lowest(std::size_t count) {
+    spill_file out;
+    if (!out.create()) return false;
+    std::vector<run*> inputs;
+    int level = 0;
+    for (std::size_t i = runs_.size() - count; i < runs_.size(); ++i) {
+        inputs.push_back(&runs_[i]);
+        level = std::max(level, runs_[i].level + 1);
+    }
+    bool ok = merge_into(inputs, false, [&out](std::string_view line) { return out.write(line) && out.write("\n"); });
+    if (!ok || !out.flush()) return false;
+    const std::uint64_t length = out.size();
+    runs_.resize(runs_.size() - count);
+    runs_.push_back({std::move(out.handle()), length, level});
+    ++spilled_;
     return true;
 }
 
 bool sorted_runs::merge(const std::function<bool(std::string_view)>& each) {
-    // The gathered lines stay in memory for the last merge; the runs are
-    // merged into fewer until that merge reads at most merge_width of them.
+    // The gathered lines stay in memory for the last merge, which reads at
+    // most merge_width runs besides.
     sort_gathered();
-    while (runs_.size() > merge_width) {
-        spill_file out;
-        if (!out.create()) return false;
-        std::vector<run*> inputs;
-        for (std::size_t i = 0; i < merge_width; ++i) inputs.push_back(&runs_[i]);
-        bool ok = merge_into(inputs, false, [&out](std::string_view line) { return out.write(line) && out.write("\n"); });
-        if (!ok || !out.flush()) return false;
-        const std::uint64_t length = out.size();
-        runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(merge_width));
-        runs_.push_back({std::move(out.handle()), length});
-        ++spilled_;
-    }
+    while (runs_.size() > merge_width)
+        if (!merge_lowest(std::min(merge_width, runs_.size() - merge_width + 1))) return false;
     std::vector<run*> inputs;
     for (run& r : runs_) inputs.push_back(&r);
     bool ok = merge_into(inputs, true, each);

@@ -217,9 +217,10 @@ TEST(DskcheckFix, AKillAtAnyCallLeavesBothListsOldOrBothNew) {
     EXPECT_GT(completed_at, 10);
 }
 
+// The lists are read once the lock is taken: what another writer did
+// meanwhile is what the fix mends.
 TEST(DskcheckFix, WaitsForAnotherWriterOfTheCatalogue) {
     catalogue_dir cat(list({m2, m1, m3, m4}), sound_free);
-    const std::string before = cat.master();
     write_file(cat.file("DSKLOCK.$$$"), "");
     int held = ::open(cat.file("DSKLOCK.$$$").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -230,12 +231,15 @@ TEST(DskcheckFix, WaitsForAnotherWriterOfTheCatalogue) {
     interactive_program fix("dskcheck", options);
     EXPECT_TRUE(fix.wait_for("Waiting for another program to finish with the catalogue.")) << fix.out();
     usleep(200 * 1000);
-    EXPECT_EQ(cat.master(), before);
     EXPECT_FALSE(exists(cat.file("DSKMAST.BAK")));
+    // The other writer puts a new master list in place.
+    const std::string added = "ZZZ.com            1 002/";
+    write_file(cat.file("DSKMAST.NEW"), list({m4, m1, m2, m3, added}));
+    ASSERT_EQ(std::rename(cat.file("DSKMAST.NEW").c_str(), cat.file("DSKMAST.DSK").c_str()), 0);
     ::close(held);
     run_result r = fix.finish();
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_EQ(cat.master(), sound_master);
+    EXPECT_EQ(cat.master(), list({m1, m2, m3, m4, added}));
 }
 
 TEST(DskcheckFix, AListThatCannotBeReadOrARejectFileThatCannotBeWrittenChangesNothing) {
