@@ -10,31 +10,20 @@
 #include "catalogue_dir.h"
 #include "list_files.h"
 #include "scratch.h"
+#include "sound_catalogue.h"
 #include "text_diff.h"
 
 using namespace dsktest;
 
 namespace {
 
-// A sound catalogue: disks 001 (labelled WORK) and 002.
-const std::string m1 = "AUTOEXEC.bat     128 001/";
-const std::string m2 = "COMMAND.com    25307 001/";
-const std::string m3 = "COMMAND.com    25307 002/dos";
-const std::string m4 = "README            64 002/util\\asm";
-const std::string f1 = "  100K 002 ";
-const std::string f2 = "  200K 001 WORK";
+using namespace sound;
 
 // A master line from its fields, as DSKSCAN writes them.
 std::string mline(const char* name, const char* size, const char* disk, const std::string& path = "") {
     char line[64];
     std::snprintf(line, sizeof line, "%-12s %7s %s/", name, size, disk);
     return line + path;
-}
-
-std::string list(std::initializer_list<std::string> lines, const char* end = "\r\n") {
-    std::string out;
-    for (const auto& l : lines) out += l + end;
-    return out;
 }
 
 run_result check(const std::string& master, const std::string& free) {

@@ -19,25 +19,14 @@
 #include "fault_seam.h"
 #include "list_files.h"
 #include "scratch.h"
+#include "sound_catalogue.h"
 #include "text_diff.h"
 
 using namespace dsktest;
 
 namespace {
 
-// A sound catalogue: disks 001 (labelled WORK) and 002, in order.
-const std::string m1 = "AUTOEXEC.bat     128 001/";
-const std::string m2 = "COMMAND.com    25307 001/";
-const std::string m3 = "COMMAND.com    25307 002/dos";
-const std::string m4 = "README            64 002/util\\asm";
-const std::string f1 = "  100K 002 ";
-const std::string f2 = "  200K 001 WORK";
-
-std::string list(const std::vector<std::string>& lines, const char* end = "\r\n") {
-    std::string out;
-    for (const auto& l : lines) out += l + end;
-    return out;
-}
+using namespace sound;
 
 std::string master_line(int n, int disk) {
     char line[64];
@@ -148,11 +137,11 @@ TEST(DskcheckFix, SaysWhatItFoundAndWhatItChangedAndLeavesASoundListAsItIs) {
     EXPECT_FALSE(exists(cat.file("DSKMAST.BAK")));
 
     // A sound catalogue: nothing said, nothing changed.
-    catalogue_dir sound(sound_master, sound_free);
-    r = sound.run("dskcheck", "", fix_options());
+    catalogue_dir untouched(sound_master, sound_free);
+    r = untouched.run("dskcheck", "", fix_options());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out + r.err, "");
-    dir_snapshot files = snapshot(sound.lists());
+    dir_snapshot files = snapshot(untouched.lists());
     files.erase("DSKLOCK.$$$");
     EXPECT_EQ(files, (dir_snapshot{{"DSKMAST.DSK", sound_master}, {"DSKFREE.DSK", sound_free}}));
 }
