@@ -37,10 +37,10 @@ const program_about about{
     "each line that is out of its format, out of order or repeated, each disk\n"
     "of DSKMAST.DSK that DSKFREE.DSK does not hold, a byte order mark, and a\n"
     "Ctrl-Z before the end.  Prints nothing when the catalogue is sound.\n",
-    "  --fix   rewrite both lists, sorted, each line once, without the byte\n"
-    "          order mark and Ctrl-Zs; the lines that no program can read or\n"
-    "          place are added to DSKMAST.REJ and DSKFREE.REJ, never dropped;\n"
-    "          the old lists stay as DSKMAST.BAK and DSKFREE.BAK\n"};
+    "  --fix          rewrite both lists, sorted, each line once, without a\n"
+    "                 byte order mark or Ctrl-Zs; the lines that no program\n"
+    "                 can read or place are added to DSKMAST.REJ and\n"
+    "                 DSKFREE.REJ, never dropped; the old lists stay as .BAK\n"};
 
 [[noreturn]] void fail(std::string_view message) { end_with_error(about, message, status_error); }
 
