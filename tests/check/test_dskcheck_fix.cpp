@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -240,20 +241,27 @@ TEST(DskcheckFix, AListThatCannotBeReadOrARejectFileThatCannotBeWrittenChangesNo
         EXPECT_EQ(r.err, std::string("dskcheck: Can't open ") + gone + "\n");
         EXPECT_FALSE(exists(cat.file("DSKLOCK.$$$"))) << gone;
     }
-    // A .REJ file without write permission is not written, so nothing is
+    // A .REJ file without write permission, or one that is no file (a FIFO
+    // would hold the program for ever), is not written, so nothing is
     // taken out of the list.
-    catalogue_dir cat(list({m1, "garbage", m2, m3, m4}), sound_free);
-    write_file(cat.file("DSKMAST.REJ"), "earlier\r\n");
-    ASSERT_EQ(::chmod(cat.file("DSKMAST.REJ").c_str(), 0444), 0);
-    const dir_snapshot before = snapshot(cat.lists());
-    run_result r = cat.run("dskcheck", "", fix_options());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "dskcheck: ERROR writing DSKMAST.REJ\n");
-    dir_snapshot after = snapshot(cat.lists());
-    after.erase("DSKLOCK.$$$");
-    after.erase("DSKMAST.$$$");
-    after.erase("DSKFREE.$$$");
-    EXPECT_EQ(after, before);
+    for (const char* reject : {"read-only", "fifo"}) {
+        catalogue_dir cat(list({m1, "garbage", m2, m3, m4}), sound_free);
+        if (std::string(reject) == "fifo") {
+            ASSERT_EQ(::mkfifo(cat.file("DSKMAST.REJ").c_str(), 0666), 0);
+        } else {
+            write_file(cat.file("DSKMAST.REJ"), "earlier\r\n");
+            ASSERT_EQ(::chmod(cat.file("DSKMAST.REJ").c_str(), 0444), 0);
+        }
+        const dir_snapshot before = snapshot(cat.lists());
+        run_result r = cat.run("dskcheck", "", fix_options());
+        EXPECT_EQ(r.status, 2) << reject;
+        EXPECT_EQ(r.err, "dskcheck: ERROR writing DSKMAST.REJ\n") << reject;
+        dir_snapshot after = snapshot(cat.lists());
+        after.erase("DSKLOCK.$$$");
+        after.erase("DSKMAST.$$$");
+        after.erase("DSKFREE.$$$");
+        EXPECT_EQ(after, before) << reject;
+    }
 }
 
 }  // namespace
