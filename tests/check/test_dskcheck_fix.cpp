@@ -173,38 +173,50 @@ TEST(DskcheckFix, ALargeListOutOfOrderIsSortedAndALargeListInOrderStaysWhole) {
     }
 }
 
-TEST(DskcheckFix, AKillAtAnyCallLeavesBothListsOldOrBothNew) {
+// Each call of the rewrite in turn ends the process there (as a crash
+// would), or fails with EIO.
+TEST(DskcheckFix, AKillOrAFailureAtAnyCallLeavesBothListsOldOrBothNew) {
     const std::string master_before = list({m3, "garbage", m1, m2, m2, m4, "ZAP.com            1 003/"});
     const std::string free_before = list({f2, "hello", f1, "  500K 009 "});
     const std::string master_new = sound_master, free_new = list({f1, f2, "  500K 009 "});
     const std::string master_rej = list({"garbage", "ZAP.com            1 003/"}), free_rej = "hello\r\n";
-    int completed_at = 0;
-    for (int n = 1; n < 400 && completed_at == 0; ++n) {
-        const std::string what = "killed at call " + std::to_string(n);
-        catalogue_dir cat(master_before, free_before);
-        run_result r = run_with_faults(cat.lists(), "dskcheck", "", "rewrite:" + std::to_string(n) + ":exit",
-                                       fix_options());
-        if (r.status != seam_exit_status) {
-            EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
-            completed_at = n;
+    // The kills first: the first call that no kill ends is one past the
+    // last call of the run; then each of those calls fails in turn.
+    int calls = 0;
+    for (const char* action : {"exit", "5"}) {
+        for (int n = 1; action == std::string("exit") ? calls == 0 && n < 400 : n < calls; ++n) {
+            const std::string what = std::string(action) + " at call " + std::to_string(n);
+            catalogue_dir cat(master_before, free_before);
+            run_result r = run_with_faults(cat.lists(), "dskcheck", "",
+                                           "rewrite:" + std::to_string(n) + ":" + action, fix_options());
+            if (action == std::string("exit") && r.status != seam_exit_status) {
+                EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+                calls = n;
+            }
+            // A failure is said, and gives status 2, unless the lists have
+            // their new content all the same.
+            if (r.status != seam_exit_status) {
+                EXPECT_TRUE(r.status == 1 || (r.status == 2 && !r.err.empty())) << what << "\n" << r.err;
+            }
+            // The next writer finishes a commit that stands.
+            ASSERT_EQ(cat.run("dskdrop", "999\n").status, 0) << what;
+            const bool old_lists = cat.master() == master_before && cat.free() == free_before;
+            const bool new_lists = cat.master() == master_new && cat.free() == free_new;
+            EXPECT_TRUE(old_lists || new_lists) << what << "\n" << cat.master() << cat.free();
+            EXPECT_TRUE(new_lists || r.status != 1) << what << ": status 1, but the lists are old";
+            // The lines taken out are kept before either list changes.
+            if (new_lists) {
+                EXPECT_EQ(read_file(cat.file("DSKMAST.REJ")), master_rej) << what;
+                EXPECT_EQ(read_file(cat.file("DSKFREE.REJ")), free_rej) << what;
+            }
+            // And a fix run again mends the catalogue.
+            fix_then_check(cat, what);
+            EXPECT_EQ(cat.master(), master_new) << what;
+            EXPECT_EQ(cat.free(), free_new) << what;
+            EXPECT_NE(read_file(cat.file("DSKMAST.REJ")).find(master_rej), std::string::npos) << what;
         }
-        // The next writer finishes a commit that stands.
-        ASSERT_EQ(cat.run("dskdrop", "999\n").status, 0) << what;
-        const bool old_lists = cat.master() == master_before && cat.free() == free_before;
-        const bool new_lists = cat.master() == master_new && cat.free() == free_new;
-        EXPECT_TRUE(old_lists || new_lists) << what << "\n" << cat.master() << cat.free();
-        // The lines taken out are kept before either list changes.
-        if (new_lists) {
-            EXPECT_EQ(read_file(cat.file("DSKMAST.REJ")), master_rej) << what;
-            EXPECT_EQ(read_file(cat.file("DSKFREE.REJ")), free_rej) << what;
-        }
-        // And a fix run again mends the catalogue.
-        fix_then_check(cat, what);
-        EXPECT_EQ(cat.master(), master_new) << what;
-        EXPECT_EQ(cat.free(), free_new) << what;
-        EXPECT_NE(read_file(cat.file("DSKMAST.REJ")).find(master_rej), std::string::npos) << what;
     }
-    EXPECT_GT(completed_at, 10);
+    EXPECT_GT(calls, 10);
 }
 
 // The lists are read once the lock is taken: what another writer did
