@@ -23,6 +23,7 @@
 #include "catalogue/list_names.h"
 #include "list_check.h"
 #include "platform/command_line.h"
+#include "platform/console.h"
 #include "platform/file_layer.h"
 
 using namespace dsk;
@@ -138,6 +139,7 @@ int fix_catalogue(list_check& master, list_check& free) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_streams();
     std::set_new_handler([] { fail("ERROR allocating memory."); });
     // Options anywhere before a lone "--"; no other argument.
     bool options_done = false, fix = false;

@@ -219,6 +219,24 @@ TEST(DskcheckFix, AKillOrAFailureAtAnyCallLeavesBothListsOldOrBothNew) {
     EXPECT_GT(calls, 10);
 }
 
+// Started with standard output or the error stream closed, the fix must
+// not open a file of the catalogue on its descriptor: its report would go
+// into that file.
+TEST(DskcheckFix, ClosedStandardStreamsReachNoFileOfTheCatalogue) {
+    for (const char* closed : {">&-", "2>&-"}) {
+        catalogue_dir cat(list({m2, m1, "garbage", m3, m4}), list({f2, f1}));
+        run_options options;
+        options.cwd = cat.lists();
+        run_result r = run_command({"sh", "-c", std::string("exec \"$0\" --fix ") + closed, program_path("dskcheck")},
+                                   options);
+        EXPECT_EQ(r.status, 1) << closed << "\n" << r.err;
+        EXPECT_EQ(cat.master(), sound_master) << closed;
+        EXPECT_EQ(cat.free(), sound_free) << closed;
+        EXPECT_EQ(read_file(cat.file("DSKMAST.REJ")), "garbage\r\n") << closed;
+        EXPECT_EQ(read_file(cat.file("DSKLOCK.$$$")), "") << closed;
+    }
+}
+
 // The lists are read once the lock is taken: what another writer did
 // meanwhile is what the fix mends.
 TEST(DskcheckFix, WaitsForAnotherWriterOfTheCatalogue) {
