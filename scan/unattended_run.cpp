@@ -153,7 +153,12 @@ long long master_lines_now() {
     std::exit(run_failed ? 1 : 0);
 }
 
-void end_of_replies() { finish(); }
+// At a prompt: its line is ended before the summary (the terminal has
+// ended it where input ended there).
+void end_of_replies() {
+    if (interrupted() || !input_is_terminal()) say("\n");
+    finish();
+}
 
 // A drive with a disk in it: the one named, or one asked for.
 char choose_drive(std::int64_t& free_bytes) {

@@ -89,6 +89,8 @@ std::optional<std::string> read_reply() {
     return reply;
 }
 
+bool input_is_terminal() { return ::isatty(0) != 0; }
+
 void fatal(std::string_view message) {
     clear_status();
     std::fflush(stdout);

@@ -37,6 +37,9 @@ void clear_status();
 // is discarded).  Nothing at all when input has ended.
 std::optional<std::string> read_reply();
 
+// True when standard input is a terminal.
+bool input_is_terminal();
+
 // Writes the message and a line end on the error stream and ends the program
 // with exit status 1.
 [[noreturn]] void fatal(std::string_view message);
