@@ -81,8 +81,10 @@ const program_about about{
     "dskhole", "1.1", DSK_VERSION, "[-m | -1]",
     "Shows on standard output the disk numbers from 000 to 999 that have no\n"
     "line in DSKFREE.DSK in the current directory, in one column or in rows.\n",
-    "  -m, --multi-column   rows of ten, without the column question\n"
-    "  -1, --single-column  one column, without the column question\n"};
+    "  -m, --multi-column\n"
+    "                 rows of ten, without the column question\n"
+    "  -1, --single-column\n"
+    "                 one column, without the column question\n"};
 
 // The columns named on the command line (the last option counts), if any;
 // the program ends at once with the status when it should.  Other

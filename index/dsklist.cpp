@@ -52,8 +52,9 @@ const program_about about{
     "Writes an index of DSKMAST.DSK in the current directory: every file once,\n"
     "with the numbers of the disks that hold it.  Asks for the output file\n"
     "(DSKLIST.DSK by default; CON: for the screen, PRN: for the printer).\n",
-    "  -o, --output=NAME  the output file, as the reply to the prompt would\n"
-    "                     name it (CON: included), without the prompt\n"};
+    "  -o, --output=NAME\n"
+    "                 the output file, as the reply to the prompt would name it\n"
+    "                 (CON: included), without the prompt\n"};
 
 // The output named on the command line, if any; the program ends at once
 // with the status when it should.  Other arguments are ignored, as they

@@ -69,13 +69,13 @@ const program_about about{
     "Catalogues the disk in a drive into DSKMAST.DSK and DSKFREE.DSK in the\n"
     "current directory, then asks for the next drive; Ctrl-C at a prompt quits.\n"
     "DRIVE is a letter whose place is set by DSK_DRIVE_A ... DSK_DRIVE_Z.\n",
-    "  -a, --all       catalogue every disk the drive holds (each image of a\n"
-    "                  changer in turn), then end; a number found on a disk is\n"
-    "                  taken without the VERIFY question, and no two disks of the\n"
-    "                  run get one number; one result line a disk, one summary\n"
-    "      --free-numbers  with --all: a disk without a number gets the lowest\n"
-    "                  number that DSKFREE.DSK does not hold and the run has not\n"
-    "                  given, without asking\n"};
+    "  -a, --all      catalogue every disk the drive holds (each image of a\n"
+    "                 changer in turn) without the next-drive prompt, then end;\n"
+    "                 a number found on a disk is taken without the VERIFY\n"
+    "                 question, no two disks of the run get one number; one\n"
+    "                 result line a disk, one summary line at the end\n"
+    "  --free-numbers with --all: a disk without a number gets the lowest one\n"
+    "                 that DSKFREE.DSK does not hold and the run has not given\n"};
 
 // The command line: the options, and the drive (the first other argument;
 // any further ones are ignored, as they always were).  Nothing when the
