@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,11 +96,17 @@ TEST(DskscanAll, ChangerRunsLeaveTheListsOfTheDialogue) {
          "3 disks catalogued, 0 skipped; DSKMAST.DSK now has 7 entries.\n"},
         {"none.zip", "", {}, 1, nullptr},
     };
+    // A disk of the list before with as much free space as the floppies:
+    // each new line goes after it, and after those read before it.
+    char same[40];
+    std::snprintf(same, sizeof same, "%5lluK 060 SAME\r\n",
+                  static_cast<unsigned long long>(view_with_mtools(dir + "/r1.img").free_bytes / 1024));
+    const std::string free_list = free_before + same;
     for (const auto& c : cases) {
-        catalogue_dir cat(master_before, free_before);
+        catalogue_dir cat(master_before, free_list);
         run_result r = cat.run("dskscan", c.replies, drive_options({{"DSK_DRIVE_A", dir + "/" + c.drive}}, {"--all", "a"}));
         EXPECT_EQ(r.status, c.status) << c.drive << r.err;
-        auto expected = one_at_a_time(c.dialogue, master_before, free_before);
+        auto expected = one_at_a_time(c.dialogue, master_before, free_list);
         EXPECT_EQ(cat.master(), expected.first) << c.drive;
         EXPECT_EQ(cat.free(), expected.second) << c.drive;
         // One result line a disk, then the summary; no VERIFY question.
