@@ -91,18 +91,17 @@ const program_about about{
 // arguments are ignored, as they always were.
 std::variant<std::optional<int>, int> read_arguments(int argc, char** argv) {
     std::optional<int> columns;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--") break;
-        if (arg.size() < 2 || arg[0] != '-') continue;
-        if (auto status = standard_option(arg, about)) return *status;
+    auto option = [&](std::string_view arg, int&) -> std::optional<int> {
+        if (auto status = standard_option(arg, about)) return status;
         if (arg == "--multi-column" || arg == "-m")
             columns = 10;
         else if (arg == "--single-column" || arg == "-1")
             columns = 1;
         else
             return unknown_option(about, arg);
-    }
+        return std::nullopt;
+    };
+    if (auto status = take_arguments(argc, argv, option, [](std::string_view) {})) return *status;
     return columns;
 }
 

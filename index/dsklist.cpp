@@ -61,11 +61,8 @@ const program_about about{
 // always were.
 std::variant<std::optional<std::string>, int> read_arguments(int argc, char** argv) {
     std::optional<std::string> output;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--") break;
-        if (arg.size() < 2 || arg[0] != '-') continue;
-        if (auto status = standard_option(arg, about)) return *status;
+    auto option = [&](std::string_view arg, int& i) -> std::optional<int> {
+        if (auto status = standard_option(arg, about)) return status;
         if (arg.starts_with("--output=")) {
             output = std::string(arg.substr(9));
         } else if (arg == "--output" || arg == "-o") {
@@ -76,7 +73,9 @@ std::variant<std::optional<std::string>, int> read_arguments(int argc, char** ar
         } else {
             return unknown_option(about, arg);
         }
-    }
+        return std::nullopt;
+    };
+    if (auto status = take_arguments(argc, argv, option, [](std::string_view) {})) return *status;
     return output;
 }
 

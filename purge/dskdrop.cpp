@@ -89,20 +89,12 @@ const program_about about{
 // end at once with the status given.
 std::variant<std::vector<std::string>, int> read_arguments(int argc, char** argv) {
     std::vector<std::string> numbers;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (!options_done && arg == "--") {
-            options_done = true;
-            continue;
-        }
-        if (options_done || arg.size() < 2 || arg[0] != '-') {
-            numbers.emplace_back(arg);
-            continue;
-        }
-        if (auto status = standard_option(arg, about)) return *status;
+    auto option = [&](std::string_view arg, int&) -> std::optional<int> {
+        if (auto status = standard_option(arg, about)) return status;
         return unknown_option(about, arg);
-    }
+    };
+    if (auto status = take_arguments(argc, argv, option, [&](std::string_view arg) { numbers.emplace_back(arg); }))
+        return *status;
     return numbers;
 }
 

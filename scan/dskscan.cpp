@@ -88,26 +88,22 @@ struct scan_arguments {
 
 std::variant<scan_arguments, int> read_arguments(int argc, char** argv) {
     scan_arguments out;
-    bool have_drive = false, options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (!options_done && arg == "--") {
-            options_done = true;
-            continue;
-        }
-        if (options_done || arg.size() < 2 || arg[0] != '-') {
-            if (!have_drive) out.drive = arg;
-            have_drive = true;
-            continue;
-        }
-        if (auto status = standard_option(arg, about)) return *status;
+    bool have_drive = false;
+    auto option = [&](std::string_view arg, int&) -> std::optional<int> {
+        if (auto status = standard_option(arg, about)) return status;
         if (arg == "--all" || arg == "-a")
             out.all = true;
         else if (arg == "--free-numbers")
             out.free_numbers = true;
         else
             return unknown_option(about, arg);
-    }
+        return std::nullopt;
+    };
+    auto operand = [&](std::string_view arg) {
+        if (!have_drive) out.drive = arg;
+        have_drive = true;
+    };
+    if (auto status = take_arguments(argc, argv, option, operand)) return *status;
     if (out.free_numbers && !out.all) return usage_error(about, "--free-numbers goes with --all");
     return out;
 }
