@@ -95,6 +95,8 @@ TEST(DskscanAll, ChangerRunsLeaveTheListsOfTheDialogue) {
         {"box.zip", "", {{dir + "/r1.img", "\n"}, {dir + "/d2.imd", "\n"}, {dir + "/d3.td0", "\n"}}, 0,
          "3 disks catalogued, 0 skipped; DSKMAST.DSK now has 7 entries.\n"},
         {"none.zip", "", {}, 1, nullptr},
+        // Any other drive holds one disk.
+        {"d2.imd", "", {{dir + "/d2.imd", "\n"}}, 0, "1 disk catalogued, 0 skipped; DSKMAST.DSK now has 3 entries.\n"},
     };
     // A disk of the list before with as much free space as the floppies:
     // each new line goes after it, and after those read before it.
@@ -110,7 +112,7 @@ TEST(DskscanAll, ChangerRunsLeaveTheListsOfTheDialogue) {
         EXPECT_EQ(cat.master(), expected.first) << c.drive;
         EXPECT_EQ(cat.free(), expected.second) << c.drive;
         // One result line a disk, then the summary; no VERIFY question.
-        EXPECT_EQ(count(r.out, "A: " + dir + "/"), c.dialogue.size()) << r.out;
+        EXPECT_EQ(count(r.out, ": disk "), c.dialogue.size()) << r.out;
         EXPECT_EQ(r.out.find("VERIFY"), std::string::npos) << r.out;
         if (c.summary) {
             EXPECT_EQ(last_line(r.out), c.summary) << r.out;
