@@ -51,6 +51,7 @@ std::string why_unreadable(const std::string& medium) {
     if (!status) return "not found";
     if (status->kind == file_kind::directory) return "cannot be read";
     if (!open_read_only(medium)) return "cannot be read: permission denied";
+    if (std::string refusal = refusal_of(medium); !refusal.empty()) return refusal;
     return "no disk in it: not a FAT file system, CD image, archive or changer list";
 }
 

@@ -92,6 +92,10 @@ private:
 // no volume that can be read.
 std::shared_ptr<volume> open_volume(const std::string& medium);
 
+// Why a medium that names a disk by a sheet gives none, in the banner's
+// words; empty when it says nothing more than that it holds no disk.
+std::string refusal_of(const std::string& medium);
+
 class image_source;
 // The volume in an image's bytes, of whichever kind they hold; nothing when
 // they hold none that can be read.

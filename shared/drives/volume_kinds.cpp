@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "drives/archive_disks.h"
+#include "drives/cd_images.h"
 #include "drives/fat_volume.h"
 #include "drives/host_volume.h"
 #include "drives/image_source.h"
@@ -16,12 +17,19 @@ namespace dsk {
 
 namespace {
 
-// Where an image file's sectors come from: a floppy archive unpacked, or
+// Where an image file's sectors come from: a floppy archive unpacked, a
+// CD's data track out of its raw sectors or the file a sheet describes, or
 // the file as it stands.
-std::shared_ptr<image_source> image_sectors(file_handle file) {
+std::shared_ptr<image_source> image_sectors(const std::string& path, file_handle file) {
     if (auto sectors = imagedisk_image(file)) return sectors;
     if (auto sectors = teledisk_image(file)) return sectors;
-    return raw_image(std::move(file));
+    auto raw = raw_image(std::move(file));
+    if (auto sectors = cue_sheet_image(path)) return sectors;
+    if (auto sectors = clonecd_image(path, *raw)) return sectors;
+    if (auto sectors = alcohol_image(path, *raw)) return sectors;
+    if (auto sectors = nero_image(raw)) return sectors;
+    if (auto sectors = raw_cd_image(raw)) return sectors;
+    return raw;
 }
 
 // The disk that holds_archive found in a file it probed, handed to the
@@ -52,12 +60,14 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     if (probe.disk && probe.path == medium && probe.status.unchanged_since(*status)) return probe.disk;
     auto file = open_read_only(medium);
     if (!file) return nullptr;
-    if (auto disk = open_image_volume(image_sectors(std::move(*file)))) return disk;
+    if (auto disk = open_image_volume(image_sectors(medium, std::move(*file)))) return disk;
     // A file compressed whole holds one image.
     if (status->kind == file_kind::regular)
         if (auto inner = unpack_whole(medium)) return open_image_volume(std::move(inner));
     return nullptr;
 }
+
+std::string refusal_of(const std::string& medium) { return cue_sheet_refusal(medium); }
 
 bool holds_archive(const std::string& path) {
     // Asked at every look at a drive: the answer is kept while the file
@@ -76,7 +86,7 @@ bool holds_archive(const std::string& path) {
     // start for one (a CD's zero-filled first sectors read as an empty tar).
     bool archive = false;
     if (auto file = open_read_only(path)) {
-        auto disk = open_image_volume(image_sectors(std::move(*file)));
+        auto disk = open_image_volume(image_sectors(path, std::move(*file)));
         archive = !disk && packed_kind_of(path) == packed_kind::archive;
         last_probe = {path, *status, std::move(disk)};
     }
