@@ -7,6 +7,7 @@
 #include "drives/archive_disks.h"
 #include "drives/cd_images.h"
 #include "drives/fat_volume.h"
+#include "drives/hard_disk_images.h"
 #include "drives/host_volume.h"
 #include "drives/image_source.h"
 #include "drives/iso9660_volume.h"
@@ -18,8 +19,8 @@ namespace dsk {
 namespace {
 
 // Where an image file's sectors come from: a floppy archive unpacked, a
-// CD's data track out of its raw sectors or the file a sheet describes, or
-// the file as it stands.
+// CD's data track out of its raw sectors or the file a sheet describes, the
+// disk inside a virtual machine's disk file, or the file as it stands.
 std::shared_ptr<image_source> image_sectors(const std::string& path, file_handle file) {
     if (auto sectors = imagedisk_image(file)) return sectors;
     if (auto sectors = teledisk_image(file)) return sectors;
@@ -29,6 +30,10 @@ std::shared_ptr<image_source> image_sectors(const std::string& path, file_handle
     if (auto sectors = alcohol_image(path, *raw)) return sectors;
     if (auto sectors = nero_image(raw)) return sectors;
     if (auto sectors = raw_cd_image(raw)) return sectors;
+    if (auto sectors = vhd_image(raw)) return sectors;
+    if (auto sectors = vmdk_image(path, raw)) return sectors;
+    if (auto sectors = qcow2_image(raw)) return sectors;
+    if (auto sectors = vdi_image(raw)) return sectors;
     return raw;
 }
 
