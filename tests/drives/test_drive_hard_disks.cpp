@@ -20,9 +20,19 @@ const image_kind fat32_behind_mbr = {
     " MTOOLSRC=$F.rc mpartition -I p: && MTOOLSRC=$F.rc mpartition -c -b 2048 -l 90112 -T 0x0c p: &&"
     " mkfs.fat --offset 2048 -F 32 -s 1 $F 45056 && I=$F@@1048576"};
 
+// A raw hard disk of 4096-byte sectors, 64 MiB, with a GPT whose one
+// partition holds FAT16 from sector 256 (byte 1 MiB).
+const image_kind fat16_behind_gpt_4k = {
+    "Fat16BehindGpt4K",
+    "truncate -s 64M $F && printf 'g\\nn\\n1\\n256\\n+32M\\nt\\n11\\nw\\n' | fdisk -b 4096 $F &&"
+    " mkfs.fat -S 4096 -s 1 --offset 256 -F 16 $F 32768 && I=$F@@1048576"};
+
+// FAT16 behind an MBR: image_kinds' last (taken when the test runs).
+const image_kind* const fat16 = nullptr;
+
 struct disk_case {
     const char* name;
-    bool fat32;           // else the FAT16 disk
+    const image_kind* raw;  // the raw disk it is made from
     const char* convert;  // qemu-img convert's options: the format and its options
     const char* drive;    // the file the drive names, in the folder of the conversion
 };
@@ -34,7 +44,7 @@ TEST_P(DriveHardDisk, ReadsThePartitionAsMtoolsReadsTheRawDisk) {
     const disk_case& c = GetParam();
     scratch_dir scratch;
     const std::string raw = scratch / "raw.img";
-    const std::string target = make_test_image(c.fat32 ? fat32_behind_mbr : image_kinds.back(), raw);
+    const std::string target = make_test_image(c.raw ? *c.raw : image_kinds.back(), raw);
     ASSERT_FALSE(target.empty());
     ASSERT_TRUE(shell("cd " + scratch.path() + " && qemu-img convert -f raw " + c.convert + " raw.img " + c.drive +
                       " >/dev/null 2>&1"));
@@ -52,17 +62,20 @@ TEST_P(DriveHardDisk, ReadsThePartitionAsMtoolsReadsTheRawDisk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, DriveHardDisk,
-    testing::Values(disk_case{"vhd_dynamic", false, "-O vpc", "disk.vhd"},
-                    disk_case{"vhd_fixed", true, "-O vpc -o subformat=fixed", "disk.vhd"},
-                    disk_case{"vmdk_sparse", true, "-O vmdk", "disk.vmdk"},
-                    disk_case{"vmdk_flat", false, "-O vmdk -o subformat=monolithicFlat", "disk.vmdk"},
-                    disk_case{"vmdk_split_sparse", false, "-O vmdk -o subformat=twoGbMaxExtentSparse", "disk.vmdk"},
-                    disk_case{"vmdk_split_flat", true, "-O vmdk -o subformat=twoGbMaxExtentFlat", "disk.vmdk"},
-                    disk_case{"qcow2", true, "-O qcow2", "disk.qcow2"},
-                    disk_case{"qcow2_version2", false, "-O qcow2 -o compat=0.10", "disk.qcow2"},
-                    disk_case{"qcow2_small_clusters", false, "-O qcow2 -o cluster_size=4096", "disk.qcow2"},
-                    disk_case{"vdi_dynamic", true, "-O vdi", "disk.vdi"},
-                    disk_case{"vdi_fixed", false, "-O vdi -o static=on", "disk.vdi"}),
+    testing::Values(disk_case{"vhd_dynamic", fat16, "-O vpc", "disk.vhd"},
+                    disk_case{"vhd_fixed", &fat32_behind_mbr, "-O vpc -o subformat=fixed", "disk.vhd"},
+                    disk_case{"vmdk_sparse", &fat32_behind_mbr, "-O vmdk", "disk.vmdk"},
+                    disk_case{"vmdk_flat", fat16, "-O vmdk -o subformat=monolithicFlat", "disk.vmdk"},
+                    disk_case{"vmdk_split_sparse", fat16, "-O vmdk -o subformat=twoGbMaxExtentSparse", "disk.vmdk"},
+                    disk_case{"vmdk_split_flat", &fat32_behind_mbr, "-O vmdk -o subformat=twoGbMaxExtentFlat", "disk.vmdk"},
+                    disk_case{"qcow2", &fat32_behind_mbr, "-O qcow2", "disk.qcow2"},
+                    disk_case{"qcow2_version2", fat16, "-O qcow2 -o compat=0.10", "disk.qcow2"},
+                    disk_case{"qcow2_small_clusters", fat16, "-O qcow2 -o cluster_size=4096", "disk.qcow2"},
+                    disk_case{"vdi_dynamic", &fat32_behind_mbr, "-O vdi", "disk.vdi"},
+                    disk_case{"vdi_fixed", fat16, "-O vdi -o static=on", "disk.vdi"},
+                    // Disks of 4096-byte sectors find their GPT.
+                    disk_case{"gpt_4k_raw", &fat16_behind_gpt_4k, "-O raw", "disk.img"},
+                    disk_case{"gpt_4k_qcow2", &fat16_behind_gpt_4k, "-O qcow2", "disk.qcow2"}),
     [](const testing::TestParamInfo<disk_case>& info) { return std::string(info.param.name); });
 
 std::uint64_t file_bytes(const std::string& path) {
