@@ -30,6 +30,12 @@ std::shared_ptr<image_source> qcow2_image(std::shared_ptr<image_source> file);
 // it (named without a folder outside its own).
 std::shared_ptr<image_source> vmdk_image(const std::string& path, std::shared_ptr<image_source> file);
 
+// Whether the `bytes` at `at` lie in the file: a map is allocated only
+// once it is known to be there, whatever a damaged header claims.
+inline bool lies_in(const image_source& file, std::uint64_t at, std::uint64_t bytes) {
+    return at <= file.size() && bytes <= file.size() - at;
+}
+
 // A disk whose bytes lie in blocks of a file, found through a map: the
 // common part of the sparse formats.
 class block_mapped_disk : public image_source {

@@ -101,6 +101,7 @@ std::shared_ptr<image_source> qcow2_image(std::shared_ptr<image_source> file) {
     // Each first-level entry maps a cluster of second-level entries.
     const std::uint64_t per_l1 = (1ull << cluster_bits) / 8 << cluster_bits;
     if (l1_size > l1_limit || size / per_l1 > l1_size) return nullptr;
+    if (!lies_in(*file, l1_at, l1_size * 8)) return nullptr;
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(l1_size * 8));
     if (!raw.empty() && !file->read(l1_at, raw.data(), raw.size())) return nullptr;
     std::vector<std::uint64_t> l1(static_cast<std::size_t>(l1_size));

@@ -54,6 +54,7 @@ std::shared_ptr<image_source> vdi_image(std::shared_ptr<image_source> file) {
     const std::uint32_t blocks = static_cast<std::uint32_t>(le(h + 0x180, 4));
     if (block_bytes < 512 || block_bytes > (1u << 28) || (block_bytes & (block_bytes - 1)) != 0) return nullptr;
     if (extra > (1u << 20) || blocks > block_limit || size > std::uint64_t{blocks} * block_bytes) return nullptr;
+    if (!lies_in(*file, map_at, std::uint64_t{blocks} * 4)) return nullptr;
     std::vector<std::uint8_t> raw(std::size_t{blocks} * 4);
     if (!file->read(map_at, raw.data(), raw.size())) return nullptr;
     std::vector<std::uint32_t> map(blocks);

@@ -96,6 +96,7 @@ std::shared_ptr<image_source> vhd_image(std::shared_ptr<image_source> file) {
     const std::uint32_t block_bytes = static_cast<std::uint32_t>(be(header + 32, 4));
     if (block_bytes < sector || block_bytes > (1u << 28) || (block_bytes & (block_bytes - 1)) != 0) return nullptr;
     if (entries > table_entry_limit || size > std::uint64_t{entries} * block_bytes) return nullptr;
+    if (!lies_in(*file, table_at, std::uint64_t{entries} * 4)) return nullptr;
     std::vector<std::uint8_t> raw(std::size_t{entries} * 4);
     if (!file->read(table_at, raw.data(), raw.size())) return nullptr;
     std::vector<std::uint32_t> table(entries);

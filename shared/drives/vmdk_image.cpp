@@ -111,6 +111,7 @@ std::shared_ptr<image_source> open_sparse(std::shared_ptr<image_source> file) {
     const std::uint64_t per_entry = grain * per_table;
     const std::uint64_t entries = capacity / per_entry + (capacity % per_entry ? 1 : 0);
     if (entries > directory_limit || directory_at > UINT64_MAX / sector) return nullptr;
+    if (!lies_in(*file, directory_at * sector, entries * 4)) return nullptr;
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(entries * 4));
     if (!raw.empty() && !file->read(directory_at * sector, raw.data(), raw.size())) return nullptr;
     std::vector<std::uint32_t> directory(static_cast<std::size_t>(entries));
