@@ -36,6 +36,15 @@ inline bool lies_in(const image_source& file, std::uint64_t at, std::uint64_t by
     return at <= file.size() && bytes <= file.size() - at;
 }
 
+// Whether a disk file keeps only its changes against another file (a
+// differencing VHD or VDI, a qcow2 with a backing file, a VMDK with a
+// parent, as a sparse file or a descriptor): the readers above give no
+// disk for it, and the banner says why.
+bool vhd_keeps_only_changes(image_source& file);
+bool vdi_keeps_only_changes(image_source& file);
+bool qcow2_keeps_only_changes(image_source& file);
+bool vmdk_keeps_only_changes(image_source& file);
+
 // A disk whose bytes lie in blocks of a file, found through a map: the
 // common part of the sparse formats.
 class block_mapped_disk : public image_source {

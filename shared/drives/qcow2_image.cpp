@@ -84,6 +84,11 @@ private:
 
 }  // namespace
 
+bool qcow2_keeps_only_changes(image_source& file) {
+    std::uint8_t h[16];
+    return file.read(0, h, sizeof h) && std::memcmp(h, "QFI\xfb", 4) == 0 && be(h + 8, 8) != 0;
+}
+
 std::shared_ptr<image_source> qcow2_image(std::shared_ptr<image_source> file) {
     std::uint8_t h[104];
     if (!file->read(0, h, 72) || std::memcmp(h, "QFI\xfb", 4) != 0) return nullptr;

@@ -43,6 +43,13 @@ private:
 
 }  // namespace
 
+bool vdi_keeps_only_changes(image_source& file) {
+    std::uint8_t h[0x50];
+    if (!file.read(0, h, sizeof h) || le(h + 0x40, 4) != 0xBEDA107Fu) return false;
+    const std::uint64_t type = le(h + 0x4C, 4);
+    return type == 3 || type == 4;
+}
+
 std::shared_ptr<image_source> vdi_image(std::shared_ptr<image_source> file) {
     std::uint8_t h[0x190];
     if (!file->read(0, h, sizeof h) || le(h + 0x40, 4) != 0xBEDA107Fu || le(h + 0x44, 4) != 0x00010001u) return nullptr;

@@ -70,6 +70,12 @@ private:
 
 }  // namespace
 
+bool vhd_keeps_only_changes(image_source& file) {
+    std::uint8_t footer[sector];
+    const std::uint64_t n = file.size();
+    return n >= sector && file.read(n - sector, footer, sector) && valid_footer(footer) && be(footer + 60, 4) == 4;
+}
+
 std::shared_ptr<image_source> vhd_image(std::shared_ptr<image_source> file) {
     const std::uint64_t file_bytes = file->size();
     if (file_bytes < sector) return nullptr;

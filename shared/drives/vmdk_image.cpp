@@ -250,6 +250,23 @@ std::shared_ptr<image_source> open_descriptor(const std::string& path) {
 
 }  // namespace
 
+bool vmdk_keeps_only_changes(image_source& file) {
+    std::uint8_t h[44];
+    if (!file.read(0, h, 21)) return false;
+    std::string text;
+    if (std::memcmp(h, "KDMV", 4) == 0) {
+        if (!file.read(0, h, sizeof h)) return false;
+        const std::uint64_t at = le(h + 28, 8), sectors = le(h + 36, 8);
+        if (at == 0 || at > UINT64_MAX / sector || sectors == 0) return false;
+        text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(sectors * sector, descriptor_limit)));
+        if (!file.read(at * sector, text.data(), text.size())) return false;
+    } else if (std::memcmp(h, "# Disk DescriptorFile", 21) == 0) {
+        text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), descriptor_limit)));
+        if (!file.read(0, text.data(), text.size())) return false;
+    }
+    return names_parent(text);
+}
+
 std::shared_ptr<image_source> vmdk_image(const std::string& path, std::shared_ptr<image_source> file) {
     char start[21];
     if (!file->read(0, start, 4)) return nullptr;

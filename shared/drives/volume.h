@@ -92,8 +92,9 @@ private:
 // no volume that can be read.
 std::shared_ptr<volume> open_volume(const std::string& medium);
 
-// Why a medium that names a disk by a sheet gives none, in the banner's
-// words; empty when it says nothing more than that it holds no disk.
+// Why a medium gives no disk where it says more than that it holds none
+// (a cue sheet refused, a disk file of changes only), in the banner's
+// words; empty otherwise.
 std::string refusal_of(const std::string& medium);
 
 class image_source;

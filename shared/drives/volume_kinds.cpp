@@ -72,7 +72,17 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     return nullptr;
 }
 
-std::string refusal_of(const std::string& medium) { return cue_sheet_refusal(medium); }
+std::string refusal_of(const std::string& medium) {
+    if (std::string refusal = cue_sheet_refusal(medium); !refusal.empty()) return refusal;
+    auto status = status_of(medium);
+    auto file = status && status->kind == file_kind::regular ? open_read_only(medium) : std::nullopt;
+    if (!file) return {};
+    auto raw = raw_image(std::move(*file));
+    if (vhd_keeps_only_changes(*raw) || vdi_keeps_only_changes(*raw) || qcow2_keeps_only_changes(*raw) ||
+        vmdk_keeps_only_changes(*raw))
+        return "no disk in it: it keeps only its changes against another disk file, which is not read";
+    return {};
+}
 
 bool holds_archive(const std::string& path) {
     // Asked at every look at a drive: the answer is kept while the file

@@ -108,8 +108,8 @@ TEST(DriveHardDisk, SparseDisksLargerThanTheirFileRead) {
 }
 
 // A disk file that keeps only its changes against another holds no whole
-// disk: it is no disk, even where its own clusters hold all the disk, and
-// the other file is not read.  Each child here is a whole copy marked as
+// disk: it is no disk, even where its own clusters hold all the disk, the
+// other file is not read, and the banner says why.  Each child here is a whole copy marked as
 // the child of its base: qemu-img's unsafe rebase for qcow2, the parent's
 // content id written into a VMDK's descriptor.
 TEST(DriveHardDisk, DiskWithABackingFileIsNoDisk) {
@@ -132,6 +132,10 @@ TEST(DriveHardDisk, DiskWithABackingFileIsNoDisk) {
         drive_variable child('C', scratch / ("child." + f));
         EXPECT_EQ(dsk::disk_free_bytes('C'), -1);
     }
+    // The banner says why.
+    drive_variable child('C', scratch / "child.qcow2");
+    EXPECT_EQ(dsk::describe_drives(), "Drives: C: no disk in it: it keeps only its changes against another disk file,"
+                                      " which is not read: " + scratch / "child.qcow2");
 }
 
 // A VMDK descriptor takes its extents from its own folder only.
