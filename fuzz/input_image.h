@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,6 +28,26 @@ public:
 private:
     const std::uint8_t* data_;
     std::size_t size_;
+};
+
+// The first `limit` bytes of an image.  A sparse disk file of a few bytes
+// can claim a disk of terabytes whose FAT then counts hundreds of millions
+// of free clusters, legitimately but slowly; the volume is read through
+// this, so that a run stays short, while the disk file's own reader is
+// still asked for sectors at every distance.
+class first_bytes : public dsk::image_source {
+public:
+    first_bytes(std::shared_ptr<dsk::image_source> inner, std::uint64_t limit)
+        : inner_(std::move(inner)), size_(std::min(inner_->size(), limit)) {}
+    std::uint64_t size() const override { return size_; }
+    bool failed() const override { return inner_->failed(); }
+    bool read(std::uint64_t offset, void* buf, std::size_t n) override {
+        return offset <= size_ && n <= size_ - offset && inner_->read(offset, buf, n);
+    }
+
+private:
+    std::shared_ptr<dsk::image_source> inner_;
+    std::uint64_t size_;
 };
 
 // A hostile image nests directories without end; the walk stops deeper
@@ -62,7 +83,7 @@ inline void walk_image(std::shared_ptr<dsk::image_source> image) {
         image->read(size - sizeof sector, sector, sizeof sector);
         image->read(size / 2 / sizeof sector * sizeof sector, sector, sizeof sector);
     }
-    auto disk = dsk::open_image_volume(std::move(image));
+    auto disk = dsk::open_image_volume(std::make_shared<first_bytes>(std::move(image), 64u << 20));
     if (!disk) return;
     disk->free_bytes();
     disk->label();
