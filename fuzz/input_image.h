@@ -83,7 +83,7 @@ inline void walk_image(std::shared_ptr<dsk::image_source> image) {
         image->read(size - sizeof sector, sector, sizeof sector);
         image->read(size / 2 / sizeof sector * sizeof sector, sector, sizeof sector);
     }
-    auto disk = dsk::open_image_volume(std::make_shared<first_bytes>(std::move(image), 64u << 20));
+    auto disk = dsk::open_image_volume(std::make_shared<first_bytes>(std::move(image), 4u << 20));
     if (!disk) return;
     disk->free_bytes();
     disk->label();
