@@ -18,7 +18,8 @@ BUILD_PACKAGES := cmake g++ pkg-config libarchive-dev libgtest-dev
 # fuzz targets, and the tools that make and read the disk images and
 # archives the tests use.
 TEST_PACKAGES  := clang libclang-rt-14-dev mtools dosfstools libdsk-utils genisoimage xorriso \
-                  libarchive-tools p7zip-full zip xz-utils zstd bzip2 lzip fdisk mame-tools dmktools
+                  libarchive-tools p7zip-full zip xz-utils zstd bzip2 lzip fdisk mame-tools dmktools \
+                  libcdio-utils bchunk qemu-utils
 BENCH_PACKAGES := hyperfine
 VALGRIND_PACKAGES := valgrind
 

@@ -54,6 +54,7 @@ std::string why_unreadable(const std::string& medium) {
     auto file = open_read_only(medium);
     if (!file) return "cannot be read: permission denied";
     if (!file->length()) return "cannot be read";
+    if (std::string refusal = refusal_of(medium); !refusal.empty()) return refusal;
     return "no disk in it: not a FAT file system, CD image, archive or changer list";
 }
 

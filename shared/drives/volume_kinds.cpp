@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "drives/archive_disks.h"
+#include "drives/cd_images.h"
 #include "drives/fat_volume.h"
 #include "drives/floppy_containers.h"
 #include "drives/flux_images.h"
+#include "drives/hard_disk_images.h"
 #include "drives/host_volume.h"
 #include "drives/image_source.h"
 #include "drives/iso9660_volume.h"
@@ -72,6 +74,37 @@ const decoded_format* decoded_format_of(image_source& image) {
     return nullptr;
 }
 
+// The images that keep a disk's sectors in a layout of their own, each
+// told by its content and read in place (nothing is unpacked): CD images of
+// raw sectors or Nero's, and the disk files of emulators and virtual
+// machines.  A VMDK here is a sparse extent file; a descriptor names files
+// beside it and is read only as a sheet (below).
+using wrapped_disk = std::shared_ptr<image_source> (*)(std::shared_ptr<image_source>);
+std::shared_ptr<image_source> sparse_vmdk_image(std::shared_ptr<image_source> file) {
+    return vmdk_image({}, std::move(file));
+}
+constexpr wrapped_disk wrapped_disks[] = {
+    nero_image, raw_cd_image, vhd_image, sparse_vmdk_image, qcow2_image, vdi_image,
+};
+
+// The disk inside such an image, or null when the image is none of them.
+std::shared_ptr<image_source> unwrapped_disk(const std::shared_ptr<image_source>& image) {
+    for (wrapped_disk wrapped : wrapped_disks)
+        if (auto disk = wrapped(image)) return disk;
+    return nullptr;
+}
+
+// The disk that a sheet at `path` describes, kept in files beside it: a
+// cue sheet, a CloneCD control file, an Alcohol descriptor, a VMDK
+// descriptor and its flat extents.  Only a file of the host has files
+// beside it, so a sheet inside an archive is no disk.
+std::shared_ptr<image_source> disk_beside_sheet(const std::string& path, const std::shared_ptr<image_source>& file) {
+    if (auto disk = cue_sheet_image(path)) return disk;
+    if (auto disk = clonecd_image(path, *file)) return disk;
+    if (auto disk = alcohol_image(path, *file)) return disk;
+    return vmdk_image(path, file);
+}
+
 // The container whose format the image's first bytes are of, or null.
 const floppy_container* container_of(image_source& image) {
     std::uint8_t head[container_head_bytes];
@@ -82,15 +115,19 @@ const floppy_container* container_of(image_source& image) {
     return nullptr;
 }
 
-// Where an image's sectors come from: a floppy container unpacked, or the
-// image as it stands (also when a container's bytes do not unpack).
+// Where an image's sectors come from: a bitcell or flux image decoded, a
+// floppy container unpacked, the disk inside a CD image or a disk file, or
+// the image as it stands (also when none of them reads).
 std::shared_ptr<image_source> image_sectors(std::shared_ptr<image_source> image) {
     if (const decoded_format* format = decoded_format_of(*image)) {
         auto decoded = format->decode(*image);
         return decoded ? decoded : image;
     }
     const floppy_container* container = container_of(*image);
-    if (!container) return image;
+    if (!container) {
+        auto disk = unwrapped_disk(image);
+        return disk ? disk : image;
+    }
     // A file holds its image's bytes at most, with a few bytes of headers
     // for each sector: a longer one holds more than an image may.
     auto bytes = whole_image(*image, unpacked_limit + unpacked_limit / 8);
@@ -154,6 +191,9 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
     auto file = open_read_only(medium);
     if (!file) return nullptr;
     auto image = raw_image(std::move(*file));
+    if (status->kind == file_kind::regular)
+        if (auto described = disk_beside_sheet(medium, image))
+            if (auto disk = open_sectors_volume(std::move(described))) return disk;
     // A device is never compressed.
     if (status->kind != file_kind::regular) return open_sectors_volume(std::move(image));
     return open_image_volume(std::move(image), medium);
@@ -166,6 +206,7 @@ namespace {
 // tables alone).
 bool tells_a_volume(std::shared_ptr<image_source> image) {
     if (container_of(*image) || decoded_format_of(*image)) return true;
+    if (auto disk = unwrapped_disk(image)) image = std::move(disk);
     if (open_iso9660_volume(image)) return true;
     return open_fat_volume(std::move(image)) != nullptr;
 }
@@ -178,8 +219,11 @@ bool holds_volume(const std::string& medium) {
     if (status->kind == file_kind::directory) return true;
     auto file = open_read_only(medium);
     if (!file) return false;
-    if (tells_a_volume(raw_image(std::move(*file)))) return true;
+    auto image = raw_image(std::move(*file));
+    if (tells_a_volume(image)) return true;
     if (status->kind != file_kind::regular) return false;
+    if (auto described = disk_beside_sheet(medium, image))
+        if (tells_a_volume(std::move(described))) return true;
     // A file compressed whole: the start of what it holds, first enough for
     // a floppy or a CD, then enough for a hard disk's first partition.
     for (std::size_t bytes : {std::size_t{64} << 10, std::size_t{2} << 20}) {
@@ -189,6 +233,18 @@ bool holds_volume(const std::string& medium) {
         if (start->size() < bytes) return false;  // the whole content, told
     }
     return false;
+}
+
+std::string refusal_of(const std::string& medium) {
+    if (std::string refusal = cue_sheet_refusal(medium); !refusal.empty()) return refusal;
+    auto status = status_of(medium);
+    auto file = status && status->kind == file_kind::regular ? open_read_only(medium) : std::nullopt;
+    if (!file) return {};
+    auto raw = raw_image(std::move(*file));
+    if (vhd_keeps_only_changes(*raw) || vdi_keeps_only_changes(*raw) || qcow2_keeps_only_changes(*raw) ||
+        vmdk_keeps_only_changes(*raw))
+        return "no disk in it: it keeps only its changes against another disk file, which is not read";
+    return {};
 }
 
 bool holds_archive(const std::string& path) {
