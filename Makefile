@@ -1,7 +1,7 @@
 # The two commands of the README, and a few more for developers.
 #   make demo   build, then catalogue the sample disks and show the index and the gaps
 #   make test   build, then run every test: plain, under the sanitizers, and the fuzzers
-#   make bench  build optimised, then time the programs against cat (by hand, not a test)
+#   make bench  build optimised, then time the programs against cat, and the flux decoder (by hand, not a test)
 #   make valgrind  build, then run the whole test binary under valgrind (by hand, some minutes)
 #   make inject-sweep  build, then fail every system call of a DSKDROP and a DSKSCAN run in
 #                  turn with strace and count the runs whose status disagrees with the lists
@@ -21,7 +21,8 @@ BUILD_PACKAGES := cmake g++ pkg-config libarchive-dev libgtest-dev
 # fuzz targets, and the tools that make and read the disk images and
 # archives the tests use.
 TEST_PACKAGES  := clang libclang-rt-14-dev mtools dosfstools libdsk-utils genisoimage xorriso \
-                  libarchive-tools p7zip-full zip xz-utils zstd bzip2 lzip fdisk mame-tools dmktools
+                  libarchive-tools p7zip-full zip xz-utils zstd bzip2 lzip fdisk mame-tools dmktools \
+                  libcdio-utils bchunk qemu-utils
 BENCH_PACKAGES := hyperfine
 VALGRIND_PACKAGES := valgrind
 INJECT_PACKAGES := strace mtools dosfstools
@@ -68,6 +69,7 @@ demo: quiet-build
 bench: deps build
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	bench/run.sh $(BUILD)/bin
+	bench/flux_decode.sh $(BUILD)/bin
 
 valgrind: deps build
 	@scripts/install-deps.sh $(VALGRIND_PACKAGES)

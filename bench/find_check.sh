@@ -3,7 +3,11 @@
 # and 1000 free lines: DSKFIND of one pattern against grep -c of a fixed
 # string over the same list (LC_ALL=C), both writing to a file; DSKCHECK
 # against cat of both lists onto new files.  Hyperfine medians, in one run.
-# Then the peak memory of each at 10,000 and at 1,000,000 lines.
+# Then the peak memory of each at 10,000 and at 1,000,000 lines.  Last,
+# DSKCHECK --fix of a master list in order but for one damaged line (one
+# pass) and of the same list shuffled (sorted in runs in $TMPDIR), against
+# a durable copy of both lists (cat, cat, sync), with the peak memory of
+# the shuffled fix at both sizes.
 # Run by hand (make bench, or on its own); not a test.
 #   bench/find_check.sh BIN_DIR [RUNS]
 set -euo pipefail
@@ -27,6 +31,10 @@ for lines in 10000 1000000; do
     mkdir -p "$work/$lines"
     make_list master "$lines" "$work/$lines/DSKMAST.DSK"
     make_list free 1000 "$work/$lines/DSKFREE.DSK"
+    # The same lines shuffled, and in order with a damaged line in the middle.
+    awk 'BEGIN { srand(19) } { printf "%.6f\t%s\n", rand(), $0 }' "$work/$lines/DSKMAST.DSK" | sort -k1,1 |
+        cut -f2- > "$work/$lines/shuffled"
+    awk -v half=$((lines / 2)) 'NR == half { print "garbage\r" } { print }' "$work/$lines/DSKMAST.DSK" > "$work/$lines/damaged"
 done
 
 cd "$work/1000000"
@@ -82,3 +90,31 @@ for prog in dskfind dskcheck; do
     unset kib
 done
 echo "goals: ratios at most the goal; memory difference at most 64 KiB"
+
+echo
+cd "$work/1000000"
+mkdir -p fix
+fresh() {  # master list to fix
+    echo "rm -f fix/*; cp $1 fix/DSKMAST.DSK; cp DSKFREE.DSK fix/DSKFREE.DSK"
+}
+hyperfine --style none --warmup 2 --runs "$runs" --export-csv ../fix.csv \
+    -n copy --prepare 'rm -f o1 o2' 'cat DSKMAST.DSK > o1; cat DSKFREE.DSK > o2; sync o1 o2' \
+    -n fix_damaged --prepare "$(fresh damaged)" "cd fix && $bin/dskcheck --fix > /dev/null || test \$? = 1" \
+    -n fix_shuffled --prepare "$(fresh shuffled)" "cd fix && $bin/dskcheck --fix > /dev/null || test \$? = 1" > /dev/null
+fmedian() { awk -F, -v n="$1" '$1 == n { print $4 }' ../fix.csv; }
+printf '%-44s %9s %7s\n' "DSKCHECK --fix, 1,000,000 lines" seconds ratio
+c=$(fmedian copy)
+printf '%-44s %9.4f\n' "durable copy of both lists" "$c"
+for n in fix_damaged fix_shuffled; do
+    p=$(fmedian $n)
+    printf '%-44s %9.4f %7.3f\n' "$n / durable copy" "$p" "$(awk -v a="$p" -v b="$c" 'BEGIN { print a / b }')"
+done
+printf '%-16s %14s %16s\n' "" "KiB at 10,000" "KiB at 1,000,000"
+row=""
+for lines in 10000 1000000; do
+    cd "$work/$lines"
+    rm -rf fix && mkdir fix && cp shuffled fix/DSKMAST.DSK && cp DSKFREE.DSK fix/DSKFREE.DSK
+    cd fix
+    row="$row $(peak "$bin/dskcheck" --fix)"
+done
+printf '%-16s %14s %16s\n' "fix_shuffled" $row

@@ -117,3 +117,6 @@ echo "goals: ratios at most the goal; memory difference at most 64 KiB"
 
 # The same floppies as ImageDisk files inside one zip, against an .m3u.
 "$here/floppy_archive.sh" "$bin"
+
+# A whole shelf through dskscan --all.
+"$here/shelf_run.sh" "$bin"

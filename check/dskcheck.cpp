@@ -1,21 +1,29 @@
 // DSKCHECK: tells whether the catalogue is sound.  Reads both lists once
 // and reports on standard output, one line each, with the list's name and
 // the line's number: every line out of its format, out of order or
-// repeated, every disk number that one list holds and the other does not,
-// a byte order mark, and a Ctrl-Z before the end of a list.  No list is
-// changed.  Exit status 0 when it found nothing, 1 when it found something,
-// 2 when a list could not be read.
+// repeated, every disk of the master list that the free list does not
+// hold, a byte order mark, and a Ctrl-Z before the end of a list.  No list
+// is changed, but with --fix (catalogue_fix.h).  Exit status 0 when it
+// found nothing, 1 when it found something, 2 when a list could not be
+// read (or, with --fix, rewritten).
+//
+// A disk that the free list holds and the master list does not is a disk
+// catalogued without files: its free line is written, and the master list
+// left as it is.  That is no fault.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "catalogue_fix.h"
 #include "catalogue/line_blocks.h"
 #include "catalogue/line_reader.h"
 #include "catalogue/list_names.h"
 #include "list_check.h"
 #include "platform/command_line.h"
+#include "platform/console.h"
 #include "platform/file_layer.h"
 
 using namespace dsk;
@@ -25,11 +33,15 @@ namespace {
 constexpr int status_sound = 0, status_found = 1, status_error = 2;
 
 const program_about about{
-    "dskcheck", "1.0", DSK_VERSION, "",
+    "dskcheck", "1.1", DSK_VERSION, "[--fix]",
     "Checks DSKMAST.DSK and DSKFREE.DSK in the current directory and reports\n"
     "each line that is out of its format, out of order or repeated, each disk\n"
-    "that one list holds and the other does not, a byte order mark, and a\n"
-    "Ctrl-Z before the end.  Prints nothing when the catalogue is sound.\n"};
+    "of DSKMAST.DSK that DSKFREE.DSK does not hold, a byte order mark, and a\n"
+    "Ctrl-Z before the end.  Prints nothing when the catalogue is sound.\n",
+    "  --fix          rewrite both lists, sorted, each line once, without a\n"
+    "                 byte order mark or Ctrl-Zs; the lines that no program\n"
+    "                 can read or place are added to DSKMAST.REJ and\n"
+    "                 DSKFREE.REJ, never dropped; the old lists stay as .BAK\n"};
 
 [[noreturn]] void fail(std::string_view message) { end_with_error(about, message, status_error); }
 
@@ -91,39 +103,75 @@ std::string disk_text(int disk) {
     return text;
 }
 
+// The disks of the master list that the free list does not hold.
+void report_disks_without_free_line(const list_check& master, const list_check& free) {
+    for (int disk = 0; disk < 1000; ++disk)
+        if (master.first_line_of(disk) != 0 && free.first_line_of(disk) == 0)
+            report(master_list_name, master.first_line_of(disk), "disk " + disk_text(disk) + " has no line in DSKFREE.DSK");
+}
+
+std::string count_of(std::uint64_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+void say_what_changed(std::string_view list, std::string_view rejects, const list_mended& mended) {
+    if (!mended.rewritten) return;
+    std::printf("%.*s rewritten: %s kept, %llu moved to %.*s, %s dropped.\n", static_cast<int>(list.size()),
+                list.data(), count_of(mended.lines, "line").c_str(), static_cast<unsigned long long>(mended.rejected),
+                static_cast<int>(rejects.size()), rejects.data(), count_of(mended.repeats, "repeat").c_str());
+}
+
+int fix_catalogue(list_check& master, list_check& free) {
+    catalogue_mended mended = mend_catalogue(master, free, [](std::string_view name, const list_check& check) {
+        for (const finding& f : check.findings()) report(name, f.line, describe(check, f));
+    });
+    if (!mended.error.empty()) fail(mended.error);
+    report_disks_without_free_line(master, free);
+    if (!mended.commit_failed) {
+        say_what_changed(free_list_name, "DSKFREE.REJ", mended.free);
+        say_what_changed(master_list_name, "DSKMAST.REJ", mended.master);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("ERROR writing standard output.");
+    if (mended.commit_failed) return status_error;
+    return reported > 0 ? status_found : status_sound;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    guard_standard_streams();
     std::set_new_handler([] { fail("ERROR allocating memory."); });
-    if (auto status = standard_options(argc, argv, about)) return *status;
-    bool options_done = false;
+    // Options anywhere before a lone "--"; no other argument.
+    bool options_done = false, fix = false;
+    std::optional<std::string_view> argument;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (!options_done && arg == "--") {
+        if (options_done || arg.size() < 2 || arg[0] != '-') {
+            if (!argument) argument = arg;
+        } else if (arg == "--") {
             options_done = true;
-            continue;
+        } else if (arg == "--fix") {
+            fix = true;
+        } else if (auto status = standard_option(arg, about)) {
+            return *status;
+        } else {
+            return unknown_option(about, arg);
         }
-        if (!options_done && arg.size() > 1 && arg[0] == '-') return unknown_option(about, arg);
-        return usage_error(about, "takes no arguments: '" + std::string(arg) + "'");
     }
+    if (argument) return usage_error(about, "takes no arguments: '" + std::string(*argument) + "'");
+
+    list_check master(list_kind::master), free(list_kind::free);
+    if (fix) return fix_catalogue(master, free);
 
     // Both lists are opened before anything is reported.
     auto master_file = open_for_reading(master_list_name);
     if (!master_file) fail("Can't open DSKMAST.DSK");
     auto free_file = open_for_reading(free_list_name);
     if (!free_file) fail("Can't open DSKFREE.DSK");
-    list_check master(list_kind::master), free(list_kind::free);
     check_list(std::move(*master_file), master_list_name, master);
     check_list(std::move(*free_file), free_list_name, free);
 
-    // The disks of one list that the other does not hold.
-    for (int disk = 0; disk < 1000; ++disk)
-        if (master.first_line_of(disk) != 0 && free.first_line_of(disk) == 0)
-            report(master_list_name, master.first_line_of(disk), "disk " + disk_text(disk) + " has no line in DSKFREE.DSK");
-    for (int disk = 0; disk < 1000; ++disk)
-        if (free.first_line_of(disk) != 0 && master.first_line_of(disk) == 0)
-            report(free_list_name, free.first_line_of(disk), "disk " + disk_text(disk) + " has no line in DSKMAST.DSK");
-
+    report_disks_without_free_line(master, free);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("ERROR writing standard output.");
     return reported > 0 ? status_found : status_sound;
 }

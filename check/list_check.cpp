@@ -30,7 +30,7 @@ int disk_at(std::string_view line, std::size_t offset) {
 
 }  // namespace
 
-checked_line list_check::take(std::string_view line) {
+std::span<const checked_line> list_check::take(std::string_view line) {
     findings_.clear();
     ++line_;
     std::string_view text = line;
@@ -41,31 +41,50 @@ checked_line list_check::take(std::string_view line) {
         mark = true;
     }
     // The usual line: in its format, so without a Ctrl-Z (a control
-    // character is in no field), before any Ctrl-Z.
+    // character is in no field).
     line_fault fault = format_fault(text);
-    if (fault == line_fault::none && ctrl_z_line_ == 0) return {place(text), text};
-    // The programs read a list up to its first Ctrl-Z.  Ctrl-Zs with
-    // nothing but line ends after them are the old end-of-file mark; more
-    // lines after one are lines that no program sees.
-    const bool after_ctrl_z = ctrl_z_line_ != 0;
-    std::string_view past_ctrl_z;
-    if (std::size_t z = text.find(ctrl_z); z != std::string_view::npos) {
-        past_ctrl_z = text.substr(z + 1);
-        text = text.substr(0, z);
-        if (!after_ctrl_z) ctrl_z_line_ = line_;
-        fault = format_fault(text);
+    if (fault == line_fault::none) {
+        if (ctrl_z_line_ != 0) past_ctrl_z();
+        piece_ = {place(text), text};
+        return {&piece_, 1};
     }
-    bool more = (after_ctrl_z && !text.empty()) || past_ctrl_z.find_first_not_of(ctrl_z) != std::string_view::npos;
-    if (more && !ctrl_z_reported_) {
-        ctrl_z_reported_ = true;
-        findings_.push_back({finding_kind::ctrl_z, ctrl_z_line_});
+    if (text.find(ctrl_z) != std::string_view::npos) return take_pieces(text);
+    if (text.empty() && (mark || ctrl_z_line_ != 0)) return {};
+    if (ctrl_z_line_ != 0) past_ctrl_z();
+    findings_.push_back({finding_kind::not_in_format, line_, fault});
+    piece_ = {line_verdict::unreadable, text};
+    return {&piece_, 1};
+}
+
+// The programs read a list up to its first Ctrl-Z.  Ctrl-Zs with nothing
+// but line ends after them are the old end-of-file mark; a line after one
+// is a line that no program sees.
+void list_check::past_ctrl_z() {
+    if (ctrl_z_reported_) return;
+    ctrl_z_reported_ = true;
+    findings_.push_back({finding_kind::ctrl_z, ctrl_z_line_});
+}
+
+std::span<const checked_line> list_check::take_pieces(std::string_view text) {
+    pieces_.clear();
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t z = text.find(ctrl_z, at);
+        if (z == std::string_view::npos) z = text.size();
+        std::string_view piece = text.substr(at, z - at);
+        if (!piece.empty()) {
+            if (ctrl_z_line_ != 0) past_ctrl_z();
+            line_fault fault = format_fault(piece);
+            if (fault == line_fault::none) {
+                pieces_.push_back({place(piece), piece});
+            } else {
+                findings_.push_back({finding_kind::not_in_format, line_, fault});
+                pieces_.push_back({line_verdict::unreadable, piece});
+            }
+        }
+        if (z < text.size() && ctrl_z_line_ == 0) ctrl_z_line_ = line_;
+        at = z + 1;
     }
-    if (text.empty() && (mark || ctrl_z_line_ != 0)) return {line_verdict::no_line, text};
-    if (fault != line_fault::none) {
-        findings_.push_back({finding_kind::not_in_format, line_, fault});
-        return {line_verdict::unreadable, text};
-    }
-    return {place(text), text};
+    return pieces_;
 }
 
 line_fault list_check::format_fault(std::string_view text) const {

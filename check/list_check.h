@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +42,12 @@ enum class line_verdict {
     out_of_order,  // a line of the list, in the wrong place
     repeated,      // a repeat of a line (master) or of a disk (free) before it
     unreadable,    // not in the list's format
-    no_line,       // nothing but a byte order mark or Ctrl-Zs: no line at all
 };
 
 struct checked_line {
     line_verdict verdict;
     // The line as the catalogue takes it: without a byte order mark before
-    // it, and cut at a Ctrl-Z.
+    // it, and without Ctrl-Zs.
     std::string_view text;
 };
 
@@ -56,9 +56,15 @@ public:
     explicit list_check(list_kind kind) : kind_(kind) {}
 
     // Looks at the next line of the list, read with its Ctrl-Zs kept and
-    // without its line end.  What it finds is in findings() until the next
-    // call.
-    checked_line take(std::string_view line);
+    // without its line end, and gives the lines that it holds: itself, a
+    // byte order mark before the first line taken off; where Ctrl-Zs stand
+    // in it, each piece between them that is not empty, as a line of its
+    // own (a Ctrl-Z once ended the file, so what follows it was written
+    // after it).  A line of nothing but a byte order mark and Ctrl-Zs
+    // holds none, and so does an empty line after a Ctrl-Z.  The pieces
+    // point into `line`; they and what the check found (findings()) stay
+    // until the next call.
+    std::span<const checked_line> take(std::string_view line);
     const std::vector<finding>& findings() const { return findings_; }
 
     // The first readable line that holds the disk number (0-999), or 0.
@@ -69,10 +75,14 @@ public:
 private:
     line_fault format_fault(std::string_view text) const;
     line_verdict place(std::string_view text);
+    void past_ctrl_z();
+    std::span<const checked_line> take_pieces(std::string_view text);
 
     list_kind kind_;
     std::uint64_t line_ = 0;
     std::vector<finding> findings_;
+    checked_line piece_{};                 // the usual line: one piece
+    std::vector<checked_line> pieces_;     // a line with Ctrl-Zs in it
     std::string previous_;                 // the last readable line
     std::uint64_t previous_line_ = 0;
     std::uint64_t ctrl_z_line_ = 0;        // the line of the first Ctrl-Z, or 0

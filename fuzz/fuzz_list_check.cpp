@@ -1,7 +1,7 @@
 // Any bytes as a master list and as a free list, line by line through the
 // check that DSKCHECK makes: it must neither crash nor read outside a line,
 // and every line it takes as readable must be one that the line format
-// takes.
+// takes, every other one unreadable.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,13 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dsk::take_plain_lines(block, [&](std::string_view line) {
             // Each line in a buffer of its own, so that a read past its end is seen.
             std::string own(line);
-            dsk::checked_line checked = check.take(own);
-            bool readable = checked.verdict == dsk::line_verdict::in_order ||
-                            checked.verdict == dsk::line_verdict::out_of_order ||
-                            checked.verdict == dsk::line_verdict::repeated;
-            auto fault = kind == dsk::list_kind::master ? dsk::master_line_fault(checked.text)
-                                                        : dsk::free_line_fault(checked.text);
-            if (readable && fault != dsk::line_fault::none) std::abort();
+            for (const dsk::checked_line& checked : check.take(own)) {
+                // A piece is a line of the list: no Ctrl-Z in it.
+                if (checked.text.find('\x1a') != std::string_view::npos) std::abort();
+                bool readable = checked.verdict != dsk::line_verdict::unreadable;
+                auto fault = kind == dsk::list_kind::master ? dsk::master_line_fault(checked.text)
+                                                            : dsk::free_line_fault(checked.text);
+                if (readable != (fault == dsk::line_fault::none)) std::abort();
+            }
             return true;
         });
     }

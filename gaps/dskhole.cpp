@@ -4,6 +4,9 @@
 // screen.
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <string_view>
+#include <variant>
 
 #include "catalogue/catalogue_lines.h"
 #include "catalogue/list_names.h"
@@ -75,16 +78,41 @@ void print_gaps(int columns) {
 }
 
 const program_about about{
-    "dskhole", "1.1", DSK_VERSION, "",
+    "dskhole", "1.1", DSK_VERSION, "[-m | -1]",
     "Shows on standard output the disk numbers from 000 to 999 that have no\n"
-    "line in DSKFREE.DSK in the current directory, in one column or in rows.\n"};
+    "line in DSKFREE.DSK in the current directory, in one column or in rows.\n",
+    "  -m, --multi-column\n"
+    "                 rows of ten, without the column question\n"
+    "  -1, --single-column\n"
+    "                 one column, without the column question\n"};
+
+// The columns named on the command line (the last option counts), if any;
+// the program ends at once with the status when it should.  Other
+// arguments are ignored, as they always were.
+std::variant<std::optional<int>, int> read_arguments(int argc, char** argv) {
+    std::optional<int> columns;
+    auto option = [&](std::string_view arg, int&) -> std::optional<int> {
+        if (auto status = standard_option(arg, about)) return status;
+        if (arg == "--multi-column" || arg == "-m")
+            columns = 10;
+        else if (arg == "--single-column" || arg == "-1")
+            columns = 1;
+        else
+            return unknown_option(about, arg);
+        return std::nullopt;
+    };
+    if (auto status = take_arguments(argc, argv, option, [](std::string_view) {})) return *status;
+    return columns;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     guard_standard_streams();
     end_on_memory_exhaustion();
-    if (auto status = standard_options(argc, argv, about)) return *status;
+    auto arguments = read_arguments(argc, argv);
+    if (const int* status = std::get_if<int>(&arguments)) return *status;
+    std::optional<int> columns = std::get<std::optional<int>>(arguments);
     report_broken_pipes();
     banner({"DSKHOLE Ver 1.1 10/29/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
@@ -94,16 +122,18 @@ int main(int argc, char** argv) {
             "Call this program from subdir containing DSKFREE.DSK."});
     read_free_list();
 
-    say_on_error_stream("\nEnter any char for multi column,");
-    say_on_error_stream("\n  or just <CR> for single column:");
-    auto reply = read_reply();
-    int columns = reply && !reply->empty() ? 10 : 1;
+    if (!columns) {
+        say_on_error_stream("\nEnter any char for multi column,");
+        say_on_error_stream("\n  or just <CR> for single column:");
+        auto reply = read_reply();
+        columns = reply && !reply->empty() ? 10 : 1;
+    }
 
     std::tm now = local_time_now();
     print("\nGaps in DSKFREE.DSK, printed %s, %s\n", date_stamp(now).c_str(),
           time_stamp(now).c_str());
     say("The following disks have NOT been cataloged.\n\n");
-    print_gaps(columns);
+    print_gaps(*columns);
     check_standard_output();
     return 0;
 }

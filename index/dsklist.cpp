@@ -3,7 +3,10 @@
 // that hold it; a "*" behind a number marks a disk that holds the file more
 // than once.  One pass over the list, whatever its size.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "catalogue/catalogue_lines.h"
 #include "catalogue/list_names.h"
@@ -45,17 +48,45 @@ std::unique_ptr<output_target> ask_for_output() {
 }
 
 const program_about about{
-    "dsklist", "1.2", DSK_VERSION, "",
+    "dsklist", "1.2", DSK_VERSION, "[-o NAME]",
     "Writes an index of DSKMAST.DSK in the current directory: every file once,\n"
     "with the numbers of the disks that hold it.  Asks for the output file\n"
-    "(DSKLIST.DSK by default; CON: for the screen, PRN: for the printer).\n"};
+    "(DSKLIST.DSK by default; CON: for the screen, PRN: for the printer).\n",
+    "  -o, --output=NAME\n"
+    "                 the output file, as the reply to the prompt would name it\n"
+    "                 (CON: included), without the prompt\n"};
+
+// The output named on the command line, if any; the program ends at once
+// with the status when it should.  Other arguments are ignored, as they
+// always were.
+std::variant<std::optional<std::string>, int> read_arguments(int argc, char** argv) {
+    std::optional<std::string> output;
+    auto option = [&](std::string_view arg, int& i) -> std::optional<int> {
+        if (auto status = standard_option(arg, about)) return status;
+        if (arg.starts_with("--output=")) {
+            output = std::string(arg.substr(9));
+        } else if (arg == "--output" || arg == "-o") {
+            if (i + 1 >= argc) return usage_error(about, "option '" + std::string(arg) + "' needs a file name");
+            output = argv[++i];
+        } else if (arg.starts_with("-o") && !arg.starts_with("--")) {
+            output = std::string(arg.substr(2));
+        } else {
+            return unknown_option(about, arg);
+        }
+        return std::nullopt;
+    };
+    if (auto status = take_arguments(argc, argv, option, [](std::string_view) {})) return *status;
+    return output;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     guard_standard_streams();
     end_on_memory_exhaustion();
-    if (auto status = standard_options(argc, argv, about)) return *status;
+    auto arguments = read_arguments(argc, argv);
+    if (const int* status = std::get_if<int>(&arguments)) return *status;
+    const std::optional<std::string>& output = std::get<std::optional<std::string>>(arguments);
     report_broken_pipes();
     banner({"DSKLIST  Ver 1.2  11/2/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
@@ -66,7 +97,14 @@ int main(int argc, char** argv) {
     if (!master_file) fatal("Can't open DSKMAST.DSK");
     line_reader master(std::move(*master_file), master_list_name);
 
-    auto target = ask_for_output();
+    std::unique_ptr<output_target> target;
+    if (output) {
+        std::string name = output_name(output->substr(0, reply_limit));
+        target = output_target::open(name);
+        if (!target) fatal("Can't open " + name + ".");
+    } else {
+        target = ask_for_output();
+    }
     list_writer& out = target->writer();
     std::tm now = local_time_now();
     std::string header = "Index of DSKMAST.DSK, printed " + date_stamp(now) + ", " +

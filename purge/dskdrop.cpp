@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "catalogue/catalogue_commit.h"
 #include "catalogue/catalogue_lines.h"
@@ -73,39 +76,69 @@ void purge_disk() {
     purge_free_list(free_list);
     notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
     purge_master_list(master);
+    check_standard_output();  // what it reports has reached the user before the change is made
     if (!commit_lists(lock, {&free_list, &master})) list_kept_old = true;
 }
 
 const program_about about{
-    "dskdrop", "1.1", DSK_VERSION, "",
+    "dskdrop", "1.1", DSK_VERSION, "[NUMBER...]",
     "Removes every line of a disk number from DSKMAST.DSK and DSKFREE.DSK in\n"
-    "the current directory, disk after disk; Ctrl-C at a prompt quits.\n"};
+    "the current directory, disk after disk; Ctrl-C at a prompt quits.\n"
+    "With NUMBERs, drops each in turn as if typed at the prompt, then ends\n"
+    "(status 1 when one was not valid).\n"};
+
+// The numbers given on the command line; nothing when the program should
+// end at once with the status given.
+std::variant<std::vector<std::string>, int> read_arguments(int argc, char** argv) {
+    std::vector<std::string> numbers;
+    auto option = [&](std::string_view arg, int&) -> std::optional<int> {
+        if (auto status = standard_option(arg, about)) return status;
+        return unknown_option(about, arg);
+    };
+    if (auto status = take_arguments(argc, argv, option, [&](std::string_view arg) { numbers.emplace_back(arg); }))
+        return *status;
+    return numbers;
+}
+
+// Drops the disk the reply names; false when the reply is not valid.
+bool drop_reply(const std::string& reply) {
+    auto number = parse_reply(reply);
+    if (!number) {
+        notice("Entry not valid.");
+        return false;
+    }
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", *number);
+    disk_number = digits;
+    purge_disk();
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     guard_standard_streams();
     end_on_memory_exhaustion();
-    if (auto status = standard_options(argc, argv, about)) return *status;
+    auto arguments = read_arguments(argc, argv);
+    if (const int* status = std::get_if<int>(&arguments)) return *status;
+    const auto& numbers = std::get<std::vector<std::string>>(arguments);
     report_broken_pipes();
     banner({"DSKDROP  Ver 1.1  11/3/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
             "Each list is rewritten whole; the previous one stays as .BAK.",
             " Allows deletion of entries from DSKMAST.DSK and",
             "  DSKFREE.DSK for disk numbers you select."});
+    if (!numbers.empty()) {
+        bool all_valid = true;
+        for (const std::string& number : numbers) all_valid = drop_reply(number.substr(0, reply_limit)) && all_valid;
+        check_standard_output();
+        return list_kept_old || !all_valid ? 1 : 0;
+    }
     for (;;) {
         say("\nEnter disk number of up to 3 digits: ");
         auto reply = read_reply();
         if (!reply) return list_kept_old ? 1 : 0;  // input has ended: nothing more to purge
-        auto number = parse_reply(*reply);
-        if (!number) {
-            notice("Entry not valid.");
-            continue;
-        }
-        char digits[8];
-        std::snprintf(digits, sizeof digits, "%03d", *number);
-        disk_number = digits;
-        purge_disk();
+        if (!drop_reply(*reply)) continue;
         say("\nNew disk number,\n  or <CRL>C to quit: ");
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/interrupts.h"
 #include "drives/disk_services.h"
 #include "platform/text.h"
 
@@ -42,8 +43,17 @@ std::string first_line(drive_file& file) {
 }  // namespace
 
 bool run_failed = false;
+bool identify_quietly = false;
+
+void (*replies_ended)() = nullptr;
 
 std::string read_reply_or_end() {
+    if (replies_ended) {
+        if (!wait_for_input()) replies_ended();
+        auto reply = read_reply();
+        if (!reply || interrupted()) replies_ended();
+        if (reply) return *reply;
+    }
     auto reply = read_reply();
     if (!reply) std::exit(run_failed ? 1 : 0);
     return *reply;
@@ -56,8 +66,10 @@ std::optional<std::string> parse_disk_id(std::string_view text) {
         if (c == '-') ++dashes;
     }
     if (digits > 6 && dashes > 1) {
-        say(text);
-        say("  Looks like Heath P/N instead of disk No.\n");
+        if (!identify_quietly) {
+            say(text);
+            say("  Looks like Heath P/N instead of disk No.\n");
+        }
         return std::nullopt;
     }
 
@@ -91,13 +103,15 @@ std::optional<std::string> parse_disk_id(std::string_view text) {
 std::optional<std::string> read_volume_label(char drive) {
     auto label = volume_label(drive);
     if (!label) {
-        if (!disk_read_failed(drive)) notice("No DOS-2 Volume Label found");
+        if (!identify_quietly && !disk_read_failed(drive)) notice("No DOS-2 Volume Label found");
         return std::nullopt;
     }
     std::string text = label->substr(0, label->find('\0'));
-    say("\tDOS-2 Volume Label = ");
-    say(text);
-    say("\n");
+    if (!identify_quietly) {
+        say("\tDOS-2 Volume Label = ");
+        say(text);
+        say("\n");
+    }
     return parse_disk_id(text);
 }
 
@@ -105,19 +119,21 @@ std::optional<std::string> read_ident_file(char drive) {
     std::string path = std::string(1, drive) + ":\\IDENT.SYS";
     auto file = open_drive_file(path);
     if (!file) {
-        if (!disk_read_failed(drive)) notice("  No DOS-1 label (IDENT.SYS) found.");
+        if (!identify_quietly && !disk_read_failed(drive)) notice("  No DOS-1 label (IDENT.SYS) found.");
         return std::nullopt;
     }
     std::string line = first_line(*file);
     file.reset();
     if (disk_read_failed(drive)) return std::nullopt;
     if (line.empty()) {
-        notice("Dud IDENT.SYS file");
+        if (!identify_quietly) notice("Dud IDENT.SYS file");
         return std::nullopt;
     }
-    say("\tFirst line of IDENT.SYS = ");
-    say(line);
-    say("\n");
+    if (!identify_quietly) {
+        say("\tFirst line of IDENT.SYS = ");
+        say(line);
+        say("\n");
+    }
 
     // The number text: what follows the dollar sign, then what stands from
     // the third character up to the dollar sign; its first character is

@@ -27,6 +27,11 @@ std::optional<std::string> read_ident_file(char drive);
 // Asks the user until a number is typed.
 std::string ask_disk_id();
 
+// While set, the three readers above show nothing of what they read (the
+// label, the first line of IDENT.SYS, a part number refused): a run of
+// many disks gives one result line for each instead.
+extern bool identify_quietly;
+
 // Set when a list kept its old content because its replacement failed, or
 // a disk could not be read whole: the run then ends with status 1.
 extern bool run_failed;
@@ -35,6 +40,11 @@ extern bool run_failed;
 // at once, with the lists as they stand, as Ctrl-C would: with status 0,
 // or 1 after run_failed.
 std::string read_reply_or_end();
+
+// When set, what happens in place of that end, when input has ended or
+// (the wait for a reply being watched for Ctrl-C then) an interrupt came:
+// a run of many disks first puts away the disks it has read.
+extern void (*replies_ended)();
 
 // Sets `disk_number` and `disk_label` for the disk in the drive; a number
 // found on the disk is shown for confirmation first.  At the end of input

@@ -4,6 +4,8 @@
 // in place of the disk's earlier lines; then it asks for the next disk.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "catalogue/catalogue_commit.h"
 #include "catalogue/catalogue_lock.h"
@@ -15,6 +17,7 @@
 #include "entry_table.h"
 #include "list_updates.h"
 #include "platform/text.h"
+#include "unattended_run.h"
 
 using namespace dsk;
 
@@ -35,20 +38,7 @@ void report_unreadable(char drive) {
 scan_result scan_and_merge(char drive, list_rewrite& master) {
     entry_table table;
     table.reserve(818);
-    bool too_deep = false;
-    scan_directory(std::string(1, drive) + ":\\", table, too_deep);
-    if (too_deep) {
-        std::string text = "Directories nested too deep in drive ";
-        notice(text + drive + ": not catalogued below 4096 characters of path.");
-    }
-    if (disk_directory_cut(drive)) {
-        std::string text = "Directory too large in drive ";
-        notice(text + drive + ": not catalogued past 65,536 entries.");
-    }
-    if (disk_read_failed(drive)) {
-        report_unreadable(drive);
-        return scan_result::unreadable;
-    }
+    if (!read_disk_tree(drive, table)) return scan_result::unreadable;
     if (table.empty()) {
         notice("No files this disk: no update of DSKMAST.DSK.");
         return scan_result::no_files;
@@ -74,7 +64,9 @@ void catalogue_disk(char drive, std::int64_t free_bytes) {
     if (!master.opened()) fatal("Can't open DSKMAST.DSK");
     update_free_list(free_list, static_cast<std::uint64_t>(free_bytes), disk_number, disk_label);
     bool committed = false;
-    switch (scan_and_merge(drive, master)) {
+    const scan_result scanned = scan_and_merge(drive, master);
+    if (scanned != scan_result::unreadable) check_standard_output();  // what it reports comes before the change
+    switch (scanned) {
         case scan_result::merged: committed = commit_lists(lock, {&free_list, &master}); break;
         case scan_result::no_files: committed = commit_lists(lock, {&free_list}); break;
         case scan_result::unreadable: break;
@@ -83,24 +75,65 @@ void catalogue_disk(char drive, std::int64_t free_bytes) {
 }
 
 const program_about about{
-    "dskscan", "1.7", DSK_VERSION, "[DRIVE]",
+    "dskscan", "1.7", DSK_VERSION, "[--all [--free-numbers]] [DRIVE]",
     "Catalogues the disk in a drive into DSKMAST.DSK and DSKFREE.DSK in the\n"
     "current directory, then asks for the next drive; Ctrl-C at a prompt quits.\n"
-    "DRIVE is a letter whose place is set by DSK_DRIVE_A ... DSK_DRIVE_Z.\n"};
+    "DRIVE is a letter whose place is set by DSK_DRIVE_A ... DSK_DRIVE_Z.\n",
+    "  -a, --all      catalogue every disk the drive holds (each image of a\n"
+    "                 changer in turn) without the next-drive prompt, then end;\n"
+    "                 a number found on a disk is taken without the VERIFY\n"
+    "                 question, no two disks of the run get one number; one\n"
+    "                 result line a disk, one summary line at the end\n"
+    "  --free-numbers with --all: a disk without a number gets the lowest one\n"
+    "                 that DSKFREE.DSK does not hold and the run has not given\n"};
+
+// The command line: the options, and the drive (the first other argument;
+// any further ones are ignored, as they always were).  Nothing when the
+// program should end at once with the status given.
+struct scan_arguments {
+    std::string drive;  // empty: none
+    bool all = false;
+    bool free_numbers = false;
+};
+
+std::variant<scan_arguments, int> read_arguments(int argc, char** argv) {
+    scan_arguments out;
+    bool have_drive = false;
+    auto option = [&](std::string_view arg, int&) -> std::optional<int> {
+        if (auto status = standard_option(arg, about)) return status;
+        if (arg == "--all" || arg == "-a")
+            out.all = true;
+        else if (arg == "--free-numbers")
+            out.free_numbers = true;
+        else
+            return unknown_option(about, arg);
+        return std::nullopt;
+    };
+    auto operand = [&](std::string_view arg) {
+        if (!have_drive) out.drive = arg;
+        have_drive = true;
+    };
+    if (auto status = take_arguments(argc, argv, option, operand)) return *status;
+    if (out.free_numbers && !out.all) return usage_error(about, "--free-numbers goes with --all");
+    return out;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     guard_standard_streams();
     end_on_memory_exhaustion();
-    if (auto status = standard_options(argc, argv, about)) return *status;
+    auto arguments = read_arguments(argc, argv);
+    if (const int* status = std::get_if<int>(&arguments)) return *status;
+    const scan_arguments& given = std::get<scan_arguments>(arguments);
     report_broken_pipes();
     banner({"DSKSCAN  Ver 1.7  10/10/85",
             "Catalogues a disk into DSKMAST.DSK and DSKFREE.DSK; Ctrl-C at a prompt quits.",
             describe_drives()});
+    if (given.all) catalogue_every_disk({given.drive.empty() ? '\0' : given.drive[0], given.free_numbers});
 
     std::optional<char> pending;  // the next drive, if one was named
-    if (argc > 1 && argv[1][0] != '\0') pending = argv[1][0];
+    if (!given.drive.empty()) pending = given.drive[0];
     char drive = 0;
     for (;;) {
         if (pending && is_letter(*pending)) {
@@ -120,11 +153,7 @@ int main(int argc, char** argv) {
             notice("Invalid drive chosen.");
             continue;
         }
-        if (disk_cut_short(drive))
-            notice(std::string("The disk in drive ") + drive + ": is an image cut short: files past its end are missing.");
-        if (disk_unreadable_sectors(drive))
-            notice(std::string("The disk in drive ") + drive +
-                   ": is an image with unreadable sectors: they read as the image stores them.");
+        tell_damaged_image(drive);
         if (unreadable || !identify_disk(drive)) report_unreadable(drive);
         else catalogue_disk(drive, free_bytes);
         take_out_disk(drive);

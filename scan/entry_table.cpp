@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue_lines.h"
 #include "drives/disk_services.h"
+#include "platform/console.h"
 #include "platform/text.h"
 
 namespace dsk {
@@ -43,6 +44,7 @@ void scan_directory(const std::string& directory, entry_table& table, bool& too_
     if (find_first(pattern, area, search_everything) != search_found) {
         std::string shown = directory.substr(0, directory.size() - 1);
         std::fflush(stdout);
+        clear_status();
         std::fprintf(stderr, "Can't find a file or directory named \"%s\"\n", shown.c_str());
         return;
     }
@@ -66,6 +68,32 @@ void scan_directory(const std::string& directory, entry_table& table, bool& too_
         }
         scan_directory(directory + to_lower(subdirs.name) + "\\", table, too_deep);
     } while (find_next(subdirs) == search_found);
+}
+
+void tell_damaged_image(char drive) {
+    if (disk_cut_short(drive))
+        notice(std::string("The disk in drive ") + drive + ": is an image cut short: files past its end are missing.");
+    if (disk_unreadable_sectors(drive))
+        notice(std::string("The disk in drive ") + drive +
+               ": is an image with unreadable sectors: they read as the image stores them.");
+}
+
+bool read_disk_tree(char drive, entry_table& table) {
+    bool too_deep = false;
+    scan_directory(std::string(1, drive) + ":\\", table, too_deep);
+    if (too_deep) {
+        std::string text = "Directories nested too deep in drive ";
+        notice(text + drive + ": not catalogued below 4096 characters of path.");
+    }
+    if (disk_directory_cut(drive)) {
+        std::string text = "Directory too large in drive ";
+        notice(text + drive + ": not catalogued past 65,536 entries.");
+    }
+    if (disk_read_failed(drive)) {
+        notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dsk

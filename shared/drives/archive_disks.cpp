@@ -3,12 +3,14 @@
 // and compressions named here are enabled (none that would start another
 // program), and every entry is bounded in size.
 #include "drives/archive_disks.h"
+#include "drives/disk_changer.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <vector>
 
+#include "drives/flux_images.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
 
@@ -235,6 +237,9 @@ struct archive_entries_reader {
     opened_archive o;
     std::size_t headers = 0;
     bool ended = false;
+    // An entry read past the end of a KryoFlux stream set, not yet given.
+    std::shared_ptr<image_source> pending;
+    std::string pending_name;
 };
 struct archive_entries::reader : archive_entries_reader {};
 
@@ -269,6 +274,32 @@ bool reopen_after(archive_entries_reader& r, std::size_t headers) {
 
 std::shared_ptr<image_source> archive_entries::next(std::string& name) {
     reader& r = *reader_;
+    for (;;) {
+        std::shared_ptr<image_source> image = std::move(r.pending);
+        if (image) name = std::move(r.pending_name);
+        else image = next_entry(name);
+        // The stream files of one set that follow each other are one disk.
+        auto stream = image ? parse_stream_name(name) : std::nullopt;
+        if (!stream || !looks_like_stream(*image)) return image;
+        stream_set_builder set;
+        set.add(stream->cylinder, stream->head, *image);
+        std::string set_name = name;
+        while (auto more = next_entry(name)) {
+            auto next = parse_stream_name(name);
+            if (!next || next->prefix != stream->prefix || !looks_like_stream(*more) ||
+                !set.add(next->cylinder, next->head, *more)) {
+                r.pending = std::move(more);
+                r.pending_name = std::move(name);
+                break;
+            }
+        }
+        name = set_name;
+        if (auto disk = set.finish()) return disk;
+    }
+}
+
+std::shared_ptr<image_source> archive_entries::next_entry(std::string& name) {
+    reader& r = *reader_;
     struct archive* a = r.o.a.get();
     while (!r.ended) {
         struct archive_entry* entry = nullptr;
@@ -295,9 +326,11 @@ std::shared_ptr<image_source> archive_entries::next(std::string& name) {
         // the archive is opened again and read up to the entry after it
         // (where the entries' sizes are stored, without unpacking them).
         if (fatal && (r.headers > reopen_limit || !reopen_after(r, r.headers))) {
+            count_skipped_image();
             notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + "): no more disks in it.");
             break;
         }
+        count_skipped_image();
         notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + "): going on with the next.");
         a = r.o.a.get();
     }

@@ -45,9 +45,13 @@ public:
     // nothing at the end of the archive.  An entry that cannot be read is
     // passed over with a notice that names it; damage that ends the archive
     // gives a notice and the end.
+    // The stream files of a KryoFlux set that follow each other in the
+    // archive are one disk, named by its first file.
     std::shared_ptr<image_source> next(std::string& name);
 
 private:
+    // The content of the next regular file entry, as next gives it.
+    std::shared_ptr<image_source> next_entry(std::string& name);
     struct reader;
     explicit archive_entries(std::unique_ptr<reader> r);
     std::unique_ptr<reader> reader_;

@@ -21,6 +21,7 @@ struct changer_position {
     std::shared_ptr<archive_entries> archive;
     std::size_t archive_line = 0;
     std::shared_ptr<volume> archive_disk;
+    std::string archive_disk_name;
 };
 std::array<changer_position, 26> positions;
 
@@ -30,7 +31,7 @@ constexpr std::size_t changer_list_limit = 4 << 20;
 
 changer_position& position_of(char letter, const std::string& list_path) {
     changer_position& p = positions[static_cast<std::size_t>(upper_char(letter) - 'A')];
-    if (p.list != list_path) p = {list_path, 0, {}, 0, {}};
+    if (p.list != list_path) p = {list_path, 0, {}, 0, {}, {}};
     return p;
 }
 
@@ -83,12 +84,13 @@ std::string changer_current(char letter, const std::string& list_path) {
 changer_disk changer_current_disk(char letter, const std::string& list_path) {
     for (;;) {
         std::string path = changer_current(letter, list_path);
-        if (path.empty() || !holds_archive(path)) return {path, nullptr};
+        if (path.empty() || !holds_archive(path)) return {path, nullptr, {}};
         changer_position& p = position_of(letter, list_path);
         if (p.archive_line != p.taken_out || (!p.archive && !p.archive_disk)) {
             p.archive = archive_entries::open(path);
             p.archive_line = p.taken_out;
             p.archive_disk.reset();
+            p.archive_disk_name.clear();
         }
         // The archive's next entry that reads as a disk; other entries are
         // passed over without a word.
@@ -97,8 +99,9 @@ changer_disk changer_current_disk(char letter, const std::string& list_path) {
             auto image = p.archive->next(name);
             if (!image) break;
             p.archive_disk = open_image_volume(std::move(image), path + ": " + name);
+            if (p.archive_disk) p.archive_disk_name = path + ": " + name;
         }
-        if (p.archive_disk) return {path, p.archive_disk};
+        if (p.archive_disk) return {path, p.archive_disk, p.archive_disk_name};
         // Every disk of this archive has been taken out.
         p.archive.reset();
         ++p.taken_out;
@@ -110,9 +113,22 @@ void changer_take_out(char letter, const std::string& list_path) {
     changer_position& p = position_of(letter, list_path);
     if (p.archive_disk) {
         p.archive_disk.reset();  // the archive's next disk goes in
+        p.archive_disk_name.clear();
         return;
     }
     ++p.taken_out;
 }
+
+std::size_t changer_lines_done(char letter, const std::string& list_path) {
+    if (!is_letter(letter)) return 0;
+    return position_of(letter, list_path).taken_out;
+}
+
+namespace {
+std::size_t skipped_images_so_far = 0;
+}  // namespace
+
+void count_skipped_image() { ++skipped_images_so_far; }
+std::size_t skipped_image_count() { return skipped_images_so_far; }
 
 }  // namespace dsk

@@ -26,10 +26,20 @@ class volume;
 struct changer_disk {
     std::string path;
     std::shared_ptr<volume> disk;
+    std::string name;  // for a disk of an archive, "ARCHIVE: ENTRY"
 };
 changer_disk changer_current_disk(char letter, const std::string& list_path);
 
 // The disk in drive `letter`'s changer is taken out: the next one goes in.
 void changer_take_out(char letter, const std::string& list_path);
+
+// How many lines of drive `letter`'s changer list are done with (the line
+// of an archive counts once all its disks are out).
+std::size_t changer_lines_done(char letter, const std::string& list_path);
+
+// Counts an image of a changer that could not be read and was passed over
+// with a notice; skipped_images() (disk_services.h) tells how many.
+void count_skipped_image();
+std::size_t skipped_image_count();
 
 }  // namespace dsk

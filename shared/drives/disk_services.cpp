@@ -41,6 +41,7 @@ struct drive_state {
     file_status identity;
     std::shared_ptr<volume> disk;
     std::shared_ptr<volume> unpacked;  // the disk, when a changer took it out of an archive
+    std::string unpacked_name;         // and its name, "ARCHIVE: ENTRY"
     bool unreadable = false;  // the medium could not be opened for a failed read
 };
 
@@ -59,6 +60,7 @@ std::string why_unreadable(const std::string& medium) {
     auto file = open_read_only(medium);
     if (!file) return "cannot be read: permission denied";
     if (!file->length()) return "cannot be read";
+    if (std::string refusal = refusal_of(medium); !refusal.empty()) return refusal;
     return "no disk in it: not a FAT file system, CD image, archive or changer list";
 }
 
@@ -83,6 +85,7 @@ drive_state* hold(drive_state& d, const std::string& place, place_kind kind, con
     d = drive_state{};
     d.disk = medium.disk ? medium.disk : open_volume(medium.path, &d.unreadable);
     d.unpacked = medium.disk;
+    d.unpacked_name = medium.name;
     if (!d.disk) return nullptr;
     d.place = place;
     d.kind = kind;
@@ -107,10 +110,12 @@ drive_state* look_at_place(drive_state& d, char letter, bool fresh) {
         // the disk that is being read (its walk has a read error then).
         bool kept = !fresh && d.place == place && d.kind == kind;
         while (true) {
-            changer_disk current = kept ? changer_disk{d.medium, d.unpacked} : changer_current_disk(letter, place);
+            changer_disk current =
+                kept ? changer_disk{d.medium, d.unpacked, d.unpacked_name} : changer_current_disk(letter, place);
             if (current.path.empty()) break;
             if (drive_state* held = hold(d, place, kind, current, fresh)) return held;
             if (kept) return nullptr;
+            count_skipped_image();
             const std::string why = d.unreadable ? std::string(input_output_error) : why_unreadable(current.path);
             notice("Skipped " + current.path + " in " + place + ": " + why);
             changer_take_out(letter, place);
@@ -119,7 +124,7 @@ drive_state* look_at_place(drive_state& d, char letter, bool fresh) {
         d = drive_state{};
         return nullptr;
     }
-    return hold(d, place, kind, changer_disk{place, nullptr}, fresh);
+    return hold(d, place, kind, changer_disk{place, nullptr, {}}, fresh);
 }
 
 // The drive as it stands.  `fresh` reads it anew, as after a change of
@@ -249,6 +254,40 @@ void take_out_disk(char drive) {
     std::string place = drive_path(drive);
     if (kind_of_place(place) == place_kind::changer) changer_take_out(drive, place);
     drives[static_cast<std::size_t>(upper_char(drive) - 'A')] = drive_state{};
+}
+
+bool is_changer_drive(char drive) {
+    return is_letter(drive) && kind_of_place(drive_path(drive)) == place_kind::changer;
+}
+
+std::string disk_in_changer(char drive) {
+    if (!is_changer_drive(drive)) return {};
+    const drive_state* d = look_at(drive, false);
+    if (!d) return {};
+    return d->unpacked ? d->unpacked_name : d->medium;
+}
+
+changer_count changer_progress(char drive) {
+    if (!is_changer_drive(drive)) return {};
+    std::string place = drive_path(drive);
+    return {changer_lines_done(drive, place), changer_images(place).size()};
+}
+
+std::size_t skipped_images() { return skipped_image_count(); }
+
+std::string why_no_disk(char drive) {
+    std::string place = is_letter(drive) ? drive_path(drive) : std::string();
+    if (place.empty()) return "no such drive";
+    if (drives[static_cast<std::size_t>(upper_char(drive) - 'A')].unreadable)
+        return place + ": " + std::string(input_output_error);
+    switch (kind_of_place(place)) {
+        case place_kind::changer:
+            return (holds_archive(place) ? "the archive " : "the list ") + place + " holds no disk that can be read";
+        case place_kind::image: return place + ": " + why_unreadable(place);
+        case place_kind::directory: return place + " cannot be read";
+        case place_kind::none: break;
+    }
+    return place + ": " + why_unreadable(place);
 }
 
 std::string describe_drives() {

@@ -103,6 +103,29 @@ std::unique_ptr<drive_file> open_drive_file(std::string_view path);
 // other drives are not affected.
 void take_out_disk(char drive);
 
+// Whether drive `letter` is a disk changer (a list of images, or an
+// archive of them).
+bool is_changer_drive(char drive);
+
+// The image that a changer drive holds now, as its list names it ("BOX.ZIP:
+// DISK1.IMD" for a disk taken out of an archive); empty for a drive that is
+// no changer, or an empty one.
+std::string disk_in_changer(char drive);
+
+// How far a changer drive has got through its list: the lines done with,
+// and the lines of the list (an archive is one line).  Zero for others.
+struct changer_count {
+    std::size_t lines_done = 0, lines = 0;
+};
+changer_count changer_progress(char drive);
+
+// How many images of changers were passed over so far because they could
+// not be read (each with its notice).
+std::size_t skipped_images();
+
+// Why a drive holds no disk that can be read, in a few words for a notice.
+std::string why_no_disk(char drive);
+
 // One line for the banner: the defined drives and what each holds, or, when
 // none is defined, how to define one.
 std::string describe_drives();

@@ -34,6 +34,9 @@ private:
     };
     std::uint8_t* add(unsigned cylinder, unsigned head, unsigned number, std::size_t size);
 
+    // The most a floppy holds (2.88 MB): the room taken at the first sector.
+    static constexpr std::size_t first_room = 2949120;
+
     std::size_t limit_;
     std::vector<std::uint8_t> bytes_;
     struct track {

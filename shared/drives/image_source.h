@@ -24,8 +24,10 @@ public:
     virtual bool read(std::uint64_t offset, void* buf, std::size_t n) = 0;
     // True when a read inside the image failed (an I/O error).
     virtual bool failed() const { return false; }
-    // True when the file the image came from records some of its sectors
-    // as unreadable (they read as it stores them).
+    // True when some sectors of the disk could not be read: the file
+    // records them as unreadable, or a decoder found their data damaged in
+    // every copy or did not find them.  They read as what the file holds
+    // of them, or as zeros.
     virtual bool unreadable_sectors() const { return false; }
 };
 

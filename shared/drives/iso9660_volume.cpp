@@ -41,6 +41,12 @@ std::uint64_t place_of_extent(std::uint32_t block, std::uint32_t length) {
 std::uint32_t block_of(std::uint64_t place) { return static_cast<std::uint32_t>(place); }
 std::uint32_t length_of(std::uint64_t place) { return static_cast<std::uint32_t>(place >> 32); }
 
+// One run of a file's bytes on the CD.
+struct cd_extent {
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+};
+
 // One directory record as stored, name already without version and dot.
 struct cd_record {
     std::string name;
@@ -48,6 +54,9 @@ struct cd_record {
     std::uint32_t block = 0;  // first block of the data (after any extended attributes)
     std::uint32_t length = 0;
     std::uint64_t size = 0;  // all extents of a file together
+    // A file recorded in several extents: each of them in order, the
+    // first one included; empty for a file of one.
+    std::vector<cd_extent> extents;
 };
 
 // The name as MS-DOS shows it: ";1" and a trailing dot dropped.
@@ -59,6 +68,19 @@ std::string shown_name(const std::uint8_t* p, std::size_t n) {
     return name;
 }
 
+// The volume label: the first 11 bytes of the volume identifier, NUL
+// bytes read as blanks.  An identifier of blanks alone, or one that holds
+// a control character, is no label: it would break the console's line.
+std::optional<std::string> label_of(const std::uint8_t* id) {
+    std::string label(reinterpret_cast<const char*>(id), 11);
+    for (char& c : label)
+        if (c == '\0') c = ' ';
+    if (label.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+    for (unsigned char c : label)
+        if (c < 0x20 || c == 0x7F) return std::nullopt;
+    return label;
+}
+
 class iso9660_volume : public volume, public std::enable_shared_from_this<iso9660_volume> {
 public:
     static std::shared_ptr<iso9660_volume> open(std::shared_ptr<image_source> image);
@@ -68,6 +90,12 @@ public:
     std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override;
 
     bool read_bytes(std::uint64_t offset, void* buf, std::size_t n) { return image_->read(offset, buf, n); }
+    // The extents of a file of several, by the offset of its first; nothing
+    // for a file of one.
+    std::vector<cd_extent> extents_of(std::uint64_t start) const {
+        auto it = extents_.find(start);
+        return it == extents_.end() ? std::vector<cd_extent>{} : it->second;
+    }
 
 protected:
     std::uint64_t root_place() override { return root_; }
@@ -82,27 +110,31 @@ private:
     std::optional<std::string> label_;
     // Each subdirectory's extent and the directory that first listed it.
     std::unordered_map<std::uint32_t, std::uint32_t> parent_of_;
+    // The files of several extents met in listings.
+    std::unordered_map<std::uint64_t, std::vector<cd_extent>> extents_;
 };
 
-// A file's bytes, from its first block on.
+// A file's bytes: its one extent, or each of its extents in turn.
 class cd_file : public drive_file {
 public:
-    cd_file(std::shared_ptr<iso9660_volume> volume, std::uint64_t offset, std::uint64_t size)
-        : volume_(std::move(volume)), offset_(offset), remaining_(size) {}
+    cd_file(std::shared_ptr<iso9660_volume> volume, std::vector<cd_extent> extents)
+        : volume_(std::move(volume)), extents_(std::move(extents)) {}
 
     long read(char* buf, std::size_t n) override {
-        if (remaining_ == 0 || n == 0) return 0;
-        std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>({n, remaining_, 1 << 20}));
-        if (!volume_->read_bytes(offset_, buf, chunk)) return -1;
-        offset_ += chunk;
-        remaining_ -= chunk;
+        while (next_ < extents_.size() && extents_[next_].length == 0) ++next_;
+        if (next_ == extents_.size() || n == 0) return 0;
+        cd_extent& e = extents_[next_];
+        std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>({n, e.length, 1 << 20}));
+        if (!volume_->read_bytes(e.offset, buf, chunk)) return -1;
+        e.offset += chunk;
+        e.length -= static_cast<std::uint32_t>(chunk);
         return static_cast<long>(chunk);
     }
 
 private:
     std::shared_ptr<iso9660_volume> volume_;
-    std::uint64_t offset_;
-    std::uint64_t remaining_;
+    std::vector<cd_extent> extents_;
+    std::size_t next_ = 0;
 };
 
 std::shared_ptr<iso9660_volume> iso9660_volume::open(std::shared_ptr<image_source> image) {
@@ -121,8 +153,7 @@ std::shared_ptr<iso9660_volume> iso9660_volume::open(std::shared_ptr<image_sourc
         const std::uint8_t* root = d + 156;  // the root's directory record
         if (root[0] < 34 || !(root[25] & flag_directory)) return nullptr;
         volume->root_ = place_of_extent(le32(root + 2) + root[1], le32(root + 10));
-        std::string id(reinterpret_cast<const char*>(d + 40), 11);
-        if (id.find_first_not_of(std::string(" \0", 2)) != std::string::npos) volume->label_ = id;
+        volume->label_ = label_of(d + 40);
         std::vector<cd_record> records;
         if (!volume->read_records(volume->root_, records)) return nullptr;
         return volume;
@@ -161,7 +192,10 @@ bool iso9660_volume::read_records(std::uint64_t place, std::vector<cd_record>& o
             rec.size = rec.length;
             bool more = rec.flags & flag_more_extents;
             if (continued && !out.empty() && out.back().name == rec.name && !(rec.flags & flag_directory)) {
-                out.back().size += rec.size;
+                cd_record& file = out.back();
+                if (file.extents.empty()) file.extents.push_back({std::uint64_t{file.block} * block_bytes_, file.length});
+                file.extents.push_back({std::uint64_t{rec.block} * block_bytes_, rec.length});
+                file.size += rec.size;
             } else if (!rec.name.empty()) {
                 out.push_back(std::move(rec));
             }
@@ -217,13 +251,22 @@ std::shared_ptr<const volume_listing> iso9660_volume::read_directory(std::uint64
         std::string fcb = fcb_form(names[i]);
         std::uint64_t start = directory ? place_of_extent(r.block, r.length)
                                         : static_cast<std::uint64_t>(r.block) * block_bytes_;
+        if (!r.extents.empty()) extents_[start] = r.extents;
         out->push_back({std::move(names[i]), std::move(fcb), attributes, directory ? 0 : r.size, start});
     }
     return out;
 }
 
 std::unique_ptr<drive_file> iso9660_volume::open_file(std::uint64_t, const volume_entry& entry) {
-    return std::make_unique<cd_file>(shared_from_this(), entry.start, entry.size);
+    // The extents listed for a file of several that starts here, where
+    // they make up the entry's size (a file of one extent that a hostile
+    // CD starts at the same place reads its own bytes only).
+    std::vector<cd_extent> extents = extents_of(entry.start);
+    std::uint64_t total = 0;
+    for (const cd_extent& e : extents) total += e.length;
+    if (total != entry.size) extents.clear();
+    if (extents.empty()) extents.push_back({entry.start, static_cast<std::uint32_t>(entry.size)});
+    return std::make_unique<cd_file>(shared_from_this(), std::move(extents));
 }
 
 }  // namespace

@@ -99,6 +99,11 @@ private:
 // whether a read of the medium failed (an I/O error) on the way.
 std::shared_ptr<volume> open_volume(const std::string& medium, bool* read_error = nullptr);
 
+// Why a medium gives no disk where it says more than that it holds none
+// (a cue sheet refused, a disk file of changes only), in the banner's
+// words; empty otherwise.
+std::string refusal_of(const std::string& medium);
+
 class image_source;
 // The volume in an image's bytes, of whichever kind they hold (compressed
 // whole, too); nothing when they hold none that can be read.  `name` names

@@ -29,6 +29,28 @@ std::optional<int> standard_options(int argc, char** argv, const program_about& 
 // --version has been answered (as above); nothing for any other argument.
 std::optional<int> standard_option(std::string_view arg, const program_about& about);
 
+// Takes the arguments as GNU tools do: up to a lone "--", an argument that
+// starts with "-" and has more after it is an option, handed to `option`
+// with its index (so that it may take the next argument as its value, and
+// move the index past it); every other argument is an operand, handed to
+// `operand` in order.  `option` gives a status to end the program with, or
+// nothing to go on; so does the whole.
+template <class Option, class Operand>
+std::optional<int> take_arguments(int argc, char** argv, Option&& option, Operand&& operand) {
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (options_done || arg.size() < 2 || arg[0] != '-') {
+            operand(arg);
+        } else if (std::optional<int> status = option(arg, i)) {
+            return status;
+        }
+    }
+    return std::nullopt;
+}
+
 // Says on the error stream that the option is unknown, or what is wrong
 // with the arguments, with a pointer to --help; gives the status 2.
 int unknown_option(const program_about& about, std::string_view option);

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -16,18 +17,41 @@
 
 namespace dsk {
 
+namespace {
+std::size_t status_width = 0;  // of the status line on the screen, 0 when none is
+}  // namespace
+
+void show_status(std::string_view text) {
+    if (status_width == 0 && !::isatty(2)) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "\r%.*s", static_cast<int>(text.size()), text.data());
+    for (std::size_t i = text.size(); i < status_width; ++i) std::fputc(' ', stderr);
+    std::fputc('\r', stderr);
+    std::fflush(stderr);
+    status_width = text.size() == 0 ? 0 : std::max(text.size(), status_width);
+}
+
+void clear_status() {
+    if (status_width > 0) show_status({});
+}
+
 void banner(std::initializer_list<std::string_view> lines) {
     for (std::string_view line : lines) notice(line);
 }
 
 void notice(std::string_view text) {
+    clear_status();
     std::fflush(stdout);  // keep the screen in the order things happened
     std::fprintf(stderr, "\t%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-void say(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void say(std::string_view text) {
+    clear_status();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 void print(const char* format, ...) {
+    clear_status();
     std::va_list args;
     va_start(args, format);
     std::vfprintf(stdout, format, args);
@@ -35,6 +59,7 @@ void print(const char* format, ...) {
 }
 
 void say_on_error_stream(std::string_view text) {
+    clear_status();
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
@@ -84,6 +109,7 @@ std::FILE* stream_on(int fd, int buffering) {
 }  // namespace
 
 std::optional<std::string> read_reply() {
+    clear_status();
     // What was said before the prompt must have reached the user.
     check_standard_output();
     std::string reply;
@@ -111,7 +137,10 @@ std::optional<std::string> read_reply() {
     return reply;
 }
 
+bool input_is_terminal() { return ::isatty(0) != 0; }
+
 void fatal(std::string_view message) {
+    clear_status();
     std::fflush(stdout);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::exit(1);

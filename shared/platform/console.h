@@ -25,12 +25,22 @@ void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // whose standard output is its report).
 void say_on_error_stream(std::string_view text);
 
+// A line kept up to date in place on the error stream while that is a
+// terminal (the progress of a long run); nothing at all is written where
+// it is a file or a pipe.  Every other output of these routines first
+// takes it away, and so does clear_status.
+void show_status(std::string_view text);
+void clear_status();
+
 // Reads one reply from standard input: the characters up to the line end,
 // carriage returns dropped, cut at 149 characters (the rest of the typed line
 // is discarded).  Nothing at all when input has ended.  Standard output is
 // written out first; when that fails, or standard input cannot be read, the
 // program ends through `fatal`.
 std::optional<std::string> read_reply();
+
+// True when standard input is a terminal.
+bool input_is_terminal();
 
 // Writes the message and a line end on the error stream and ends the program
 // with exit status 1.

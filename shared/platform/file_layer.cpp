@@ -135,6 +135,18 @@ std::optional<file_handle> create_for_writing(std::string_view name) {
     return regular_file(os().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
 }
 
+std::optional<file_handle> open_for_appending(std::string_view name) {
+    std::string path = spelling_in_current_directory(name);
+    if (is_read_only(path)) return std::nullopt;
+    // Without waiting for a reader, should the name be a FIFO.
+    int fd = os().open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return std::nullopt;
+    file_handle file(fd);
+    struct stat st {};
+    if (os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return file;
+}
+
 bool file_exists(std::string_view name) {
     std::string path = spelling_in_current_directory(name);
     struct stat st {};

@@ -85,6 +85,10 @@ std::optional<file_handle> open_for_reading(std::string_view name);
 // case) is emptied, unless it is read-only or no regular file.
 std::optional<file_handle> create_for_writing(std::string_view name);
 
+// Opens a file for writing at its end, made empty when missing; nothing
+// for a read-only file or one that is no regular file.
+std::optional<file_handle> open_for_appending(std::string_view name);
+
 // Deletes a file; a read-only file is not deleted.
 bool delete_file(std::string_view name);
 

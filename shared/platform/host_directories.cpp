@@ -102,7 +102,8 @@ std::optional<std::string> label_by_device(std::uint64_t device) {
 
 }  // namespace
 
-directory_read read_host_directory(const std::string& path, std::vector<directory_item>& out) {
+directory_read read_host_directory(const std::string& path, std::vector<directory_item>& out,
+                                   bool (*wanted)(std::string_view name)) {
     out.clear();
     open_dir dir = open_for_listing(path);
     if (!dir) return errno == ENOENT ? directory_read::gone : directory_read::failed;
@@ -113,7 +114,7 @@ directory_read read_host_directory(const std::string& path, std::vector<director
         const dirent* d = os().readdir(dir.get());
         if (!d) return errno == 0 ? directory_read::read : directory_read::failed;
         std::string_view name = d->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || (wanted && !wanted(name))) continue;
         directory_item item;
         switch (entry_kind(fd, d, item)) {
             case entry_status::counts: out.push_back(std::move(item)); break;

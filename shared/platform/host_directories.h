@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dsk {
@@ -24,8 +25,11 @@ struct directory_item {
 // devices, pipes and sockets, nor an entry that vanishes while it is read.
 // `gone` when the directory itself is no longer there, `failed` when it or
 // one of its entries cannot be read (opendir, readdir or stat failing).
+// With `wanted`, only the entries whose names it takes are looked at
+// (the others are not even stat'ed).
 enum class directory_read { read, gone, failed };
-directory_read read_host_directory(const std::string& path, std::vector<directory_item>& out);
+directory_read read_host_directory(const std::string& path, std::vector<directory_item>& out,
+                                   bool (*wanted)(std::string_view name) = nullptr);
 
 // The bytes available to the user on the file system that holds `path`,
 // or -1 when it cannot be asked.

@@ -44,7 +44,7 @@ system_calls make_real() {
         // directories and file systems
         .fdopendir = ::fdopendir, .readdir = ::readdir, .closedir = ::closedir, .statvfs = ::statvfs,
         // locks and processes
-        .flock = ::flock, .spawn = spawn_reading, .waitpid = ::waitpid,
+        .flock = ::flock, .poll = ::poll, .spawn = spawn_reading, .waitpid = ::waitpid,
     };
     fill_linux_calls(t);
     return t;

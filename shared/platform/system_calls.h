@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -36,6 +37,8 @@ struct system_calls {
     int (*closedir)(DIR* dir) = nullptr;
     int (*statvfs)(const char* path, struct statvfs* vfs) = nullptr;
     int (*flock)(int fd, int operation) = nullptr;
+    // Waits for input on the descriptors, or for a signal (EINTR).
+    int (*poll)(struct pollfd* fds, nfds_t n, int timeout_ms) = nullptr;
     // Starts `argv[0]` (looked up on PATH) with `stdin_fd` as its standard input.
     int (*spawn)(pid_t* pid, int stdin_fd, char* const argv[]) = nullptr;
     pid_t (*waitpid)(pid_t pid, int* status, int options) = nullptr;

@@ -197,6 +197,16 @@ const hostile_case cases[] = {
      },
      0, "\tDSKFREE.DSK purged. Now doing DSKMAST.DSK .", master_without_5, free_without_5},
 
+    // Standard output that cannot be written, with the numbers given on
+    // the command line: the program ends before the change, which its
+    // report would not have told.
+    {"NumbersGivenToDskdropWithAFullStandardOutput", "dskdrop", "", "",
+     [](const catalogue_dir&, run_options& o) {
+         o.args = {"5"};
+         o.stdout_path = "/dev/full";
+     },
+     1, "ERROR writing standard output."},
+
     // A reply that cannot be read is no end of input.
     {"ConsoleReadFailsInDskdrop", "dskdrop", "5\n", "stdin:1:5", nullptr, 1, "ERROR reading the console."},
     {"ConsoleReadFailsInDskscan", "dskscan", "7\n", "stdin:1:5", host_disk, 1, "ERROR reading the console."},

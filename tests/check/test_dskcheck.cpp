@@ -10,31 +10,20 @@
 #include "catalogue_dir.h"
 #include "list_files.h"
 #include "scratch.h"
+#include "sound_catalogue.h"
 #include "text_diff.h"
 
 using namespace dsktest;
 
 namespace {
 
-// A sound catalogue: disks 001 (labelled WORK) and 002.
-const std::string m1 = "AUTOEXEC.bat     128 001/";
-const std::string m2 = "COMMAND.com    25307 001/";
-const std::string m3 = "COMMAND.com    25307 002/dos";
-const std::string m4 = "README            64 002/util\\asm";
-const std::string f1 = "  100K 002 ";
-const std::string f2 = "  200K 001 WORK";
+using namespace sound;
 
 // A master line from its fields, as DSKSCAN writes them.
 std::string mline(const char* name, const char* size, const char* disk, const std::string& path = "") {
     char line[64];
     std::snprintf(line, sizeof line, "%-12s %7s %s/", name, size, disk);
     return line + path;
-}
-
-std::string list(std::initializer_list<std::string> lines, const char* end = "\r\n") {
-    std::string out;
-    for (const auto& l : lines) out += l + end;
-    return out;
 }
 
 run_result check(const std::string& master, const std::string& free) {
@@ -55,6 +44,8 @@ TEST(Dskcheck, ASoundCatalogueGivesStatus0AndNoOutput) {
         {"bare line feeds", list({m1, m2, m3, m4}, "\n"), list({f1, f2}, "\n")},
         {"last lines without line end", list({m1, m2, m3}) + m4, list({f1}) + f2},
         {"a Ctrl-Z as the old end-of-file mark", list({m1, m2, m3, m4}) + "\x1a\x1a", list({f1, f2}) + "\x1a\r\n"},
+        // A disk catalogued without files has its free line alone.
+        {"a disk in the free list only", list({m1, m2, m3, m4}), list({f1, f2, "  500K 009 EMPTY"})},
         {"sizes and free space in larger units, a long path, equal free space",
          list({mline("BIG.dat", "9765K", "003"), mline("HUGE.img", "2048M", "003", std::string(200, 'x')),
                mline("X.com", "1", "004"), mline("Y.com", "1", "005"), mline("ZERO", "0", "003", "a\\b_~1\\c")}),
@@ -100,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         damage{"ctrl_z_in_the_middle", list({m1, m2}) + "\x1a" + list({m3, m4, m1}), list({f1, f2}),
                "DSKMAST.DSK line 3: Ctrl-Z before the end of the list: no program reads past it\n"
                "DSKMAST.DSK line 5: out of order: sorts before line 4\n"},
+        // What follows a Ctrl-Z inside a line is a line of its own.
         damage{"ctrl_z_inside_a_line", list({m1, m2 + "\x1a" + "tail", m3, m4}), list({f1, f2}),
-               "DSKMAST.DSK line 2: Ctrl-Z before the end of the list: no program reads past it\n"},
+               "DSKMAST.DSK line 2: Ctrl-Z before the end of the list: no program reads past it\n"
+               "DSKMAST.DSK line 2: not a master line: shorter than 25 characters\n"},
         damage{"out_of_order", list({m1, m3, m2, m4}), list({f1, f2}),
                "DSKMAST.DSK line 3: out of order: sorts before line 2\n"},
         damage{"repeated_line", list({m1, m2, m2, m2, m3, m4}), list({f1, f2}),
@@ -110,10 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                "DSKFREE.DSK line 2: out of order: less free space than line 1\n"},
         damage{"disk_twice_in_the_free_list", list({m1, m2, m3, m4}), list({f1, f2, "  300K 002 SPARE"}),
                "DSKFREE.DSK line 3: disk 002 again, first on line 1\n"},
-        damage{"disk_in_one_list_only", list({m1, m2, m3, m4, mline("ZAP.com", "1", "003")}),
-               list({f1, f2, "  500K 009 "}),
-               "DSKMAST.DSK line 5: disk 003 has no line in DSKFREE.DSK\n"
-               "DSKFREE.DSK line 3: disk 009 has no line in DSKMAST.DSK\n"},
+        damage{"disk_in_the_master_list_only", list({m1, m2, m3, m4, mline("ZAP.com", "1", "003")}),
+               list({f1, f2, "  500K 009 "}), "DSKMAST.DSK line 5: disk 003 has no line in DSKFREE.DSK\n"},
         damage{"fields", list({"autoexec.bat     128 001/", "AUTOEXEC.BAT     128 001/", "COMMAND.com    025307 01/",
                                "COMMAND.com   025307 001/", "COMMAND.com    25307 00x/", "COMMAND.com    25307 001-",
                                "COMMAND.com    25307 001/DOS", "COMMAND.com    25307 001/dos\\", "COMMANDXY.com  25307 001/",

@@ -11,6 +11,7 @@
 #include "drive_walk.h"
 #include "drives/disk_services.h"
 #include "fat_images.h"
+#include "iso_listing.h"
 #include "scratch.h"
 
 namespace {
@@ -27,46 +28,6 @@ void make_tree(const std::string& tree) {
     put_file(tree + "/a long file name.text", std::string(3000, 'x'));
     put_file(tree + "/longer_directory_name/inner.txt", "in\n");
     put_file(tree + "/SUB/D2/D3/D4/D5/D6/D7/D8/DEEP.TXT", "deep\n");
-}
-
-// What isoinfo -l reads of the primary hierarchy, as walk_drive writes it:
-// the version and a trailing dot dropped, names mapped through `aliases`.
-std::vector<std::string> isoinfo_view(const std::string& iso, const std::map<std::string, std::string>& aliases) {
-    FILE* p = ::popen(("isoinfo -l -i '" + iso + "'").c_str(), "r");
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    if (p) ::pclose(p);
-    auto dos = [&](std::string name) {
-        if (auto semicolon = name.find(';'); semicolon != std::string::npos) name.erase(semicolon);
-        if (!name.empty() && name.back() == '.') name.pop_back();
-        auto it = aliases.find(name);
-        return it == aliases.end() ? name : it->second;
-    };
-    std::vector<std::string> out;
-    std::istringstream lines(text);
-    std::string line, directory;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Directory listing of /", 0) == 0) {
-            // "/SUB/D2/" -> "SUB\D2\", each part mapped
-            directory.clear();
-            std::string path = line.substr(22);
-            for (std::size_t at = 0, slash; (slash = path.find('/', at)) != std::string::npos; at = slash + 1)
-                directory += dos(path.substr(at, slash - at)) + "\\";
-            continue;
-        }
-        std::size_t bracket = line.find("]  ");
-        if (line.size() < 10 || bracket == std::string::npos) continue;
-        std::string name = line.substr(bracket + 3);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (name == "." || name == "..") continue;
-        std::istringstream fields(line.substr(10));
-        std::string a, b, c, size;
-        fields >> a >> b >> c >> size;
-        out.push_back(line[0] == 'd' ? directory + dos(name) + "\\" : directory + dos(name) + " " + size);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 struct cd_case {
@@ -146,5 +107,71 @@ TEST_P(DriveHybridCd, ReadsAsItsCdNotAsTheFatPartition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PartitionTypes, DriveHybridCd, testing::Values("0x01", "0xef"));
+
+}  // namespace
+
+namespace {
+
+using namespace dsktest;
+
+// The records of two files are patched so that they make one file of two
+// extents, the second of them lying before the first on the CD: the
+// record of BIG.DAT gets the flag "more extents to come", and BIG.DAU's
+// record, next in the directory, takes BIG.DAT's name.  xorriso reads the
+// result as one file of both extents, in record order.
+TEST(DriveCdExtents, FileOfSeveralExtentsReadsAsTheirSumInRecordOrder) {
+    scratch_dir scratch;
+    put_file(scratch / "tree/BIG.DAT", std::string(4096, 'a'));
+    put_file(scratch / "tree/BIG.DAU", std::string(3000, 'b'));
+    put_file(scratch / "tree/MID.TXT", "mid\n");
+    std::string iso = scratch / "cd.iso";
+    ASSERT_TRUE(shell("xorriso -outdev " + iso + " -rockridge off -joliet off -map " + scratch.path() +
+                      "/tree / -find /BIG.DAU -exec sort_weight 100 -- -commit >/dev/null 2>&1"));
+    std::string image = read_file(iso);
+    std::size_t first = image.find("BIG.DAT;1"), second = image.find("BIG.DAU;1");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    image[first - 33 + 25] = static_cast<char>(image[first - 33 + 25] | 0x80);
+    image.replace(second, 9, "BIG.DAT;1");
+    write_file(iso, image);
+    ASSERT_TRUE(shell("xorriso -osirrox on -indev " + iso + " -extract /BIG.DAT " + scratch.path() +
+                      "/big.out >/dev/null 2>&1"));
+    const std::string expected = read_file(scratch / "big.out");
+    ASSERT_EQ(expected, std::string(4096, 'a') + std::string(3000, 'b'));
+
+    drive_variable drive('A', iso);
+    EXPECT_EQ(walk_drive('A'), (std::vector<std::string>{"BIG.DAT 7096", "MID.TXT 4"}));
+    EXPECT_EQ(read_drive_file("A:\\BIG.DAT"), expected);
+    EXPECT_EQ(read_drive_file("A:\\MID.TXT"), "mid\n");
+}
+
+// The volume identifier as the label: blanks alone and control characters
+// make none; NUL bytes pad it as blanks do.
+TEST(DriveCdLabel, IdentifierOfBlanksOrControlCharactersIsNoLabel) {
+    scratch_dir scratch;
+    put_file(scratch / "tree/A.TXT", "a\n");
+    std::string iso = scratch / "cd.iso";
+    ASSERT_TRUE(shell("genisoimage -quiet -V X -o " + iso + " " + scratch.path() + "/tree 2>/dev/null"));
+    const std::string image = read_file(iso);
+    struct {
+        std::string id;
+        std::optional<std::string> label;
+    } cases[] = {
+        {"DISK 042   ", "DISK 042   "},
+        {std::string("CD 7\0\0\0\0\0\0\0", 11), "CD 7       "},
+        {std::string(11, ' '), std::nullopt},
+        {std::string(11, '\0'), std::nullopt},
+        {"\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b", std::nullopt},
+        {"DISK\x1b[2J042", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string patched = image;
+        patched.replace(32768 + 40, 11, c.id);
+        write_file(iso, patched);
+        drive_variable drive('A', iso);
+        EXPECT_EQ(dsk::volume_label('A'), c.label) << testing::PrintToString(c.id);
+        EXPECT_EQ(read_drive_file("A:\\A.TXT"), "a\n");
+    }
+}
 
 }  // namespace

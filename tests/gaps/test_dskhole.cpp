@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "list_files.h"
 #include "run_program.h"
@@ -41,13 +42,16 @@ struct hole_run {
     bool header_ok = false;
 };
 
-hole_run run_dskhole(const std::string& free_list, const std::string& reply, bool with_list = true) {
+hole_run run_dskhole(const std::string& free_list, const std::string& reply, bool with_list = true,
+                     std::vector<std::string> args = {}) {
     scratch_dir dir;
     if (with_list) write_file(dir / "DSKFREE.DSK", free_list);
     dir_snapshot before = snapshot(dir.path());
     std::time_t from = std::time(nullptr);
     hole_run run;
-    run.result = run_in(dir.path(), "dskhole", reply);
+    run_options options;
+    options.args = std::move(args);
+    run.result = run_in(dir.path(), "dskhole", reply, options);
     std::time_t to = std::time(nullptr);
     EXPECT_EQ(snapshot(dir.path()), before) << "DSKHOLE changed the directory";
     const std::string& out = run.result.out;
@@ -152,4 +156,24 @@ TEST(Dskhole, FindsTheFreeListInAnyCase) {
     run_result r = run_in(dir.path(), "dskhole", "\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("cataloged.\n\n042 \n"), std::string::npos) << r.out;
+}
+
+// The column options answer the question without asking it.
+TEST(DskholeArguments, ColumnOptionsAnswerTheQuestion) {
+    std::string list = free_list_without({3, 5, 6, 7, 20, 998, 999});
+    struct {
+        std::vector<std::string> args;
+        const char* reply;  // the typed answer the options stand for
+    } cases[] = {
+        {{"-m"}, "x\n"}, {{"--multi-column"}, "x\n"}, {{"-1"}, "\n"},
+        {{"--single-column"}, "\n"}, {{"-1", "-m"}, "x\n"}, {{"-m", "-1"}, "\n"},
+    };
+    for (const auto& c : cases) {
+        hole_run asked = run_dskhole(list, c.reply);
+        hole_run given = run_dskhole(list, "x\n", true, c.args);
+        EXPECT_EQ(given.result.status, 0) << c.args[0];
+        EXPECT_TRUE(given.header_ok) << given.result.out;
+        EXPECT_EQ(given.body, asked.body) << c.args[0];
+        EXPECT_EQ(given.result.err, banner) << "no question: " << c.args[0];
+    }
 }

@@ -309,3 +309,55 @@ TEST(Dsklist, FindsTheMasterListInAnyCase) {
     EXPECT_EQ(index_body(read_file(dir / "DSKLIST.DSK"), from, std::time(nullptr)),
               lines({"A.txt              1 001"}));
 }
+
+// --output (-o) takes the name as the reply to the prompt would, without
+// the prompt.
+TEST(DsklistArguments, OutputOptionIsTheReplyWithoutThePrompt) {
+    scratch_dir drive;
+    catalogue c(lines({mline("ALPHA.txt", 1200, 3), mline("ALPHA.txt", 1200, 7)}));
+    run_options o;
+    o.args = {"-o", "CON:"};
+    run_result shown = c.list("", o);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.err, banner);
+    EXPECT_EQ(index_body(shown.out, c.from, c.to, "\n"), "ALPHA.txt       1200 003 007\n");
+
+    struct {
+        std::vector<std::string> args;
+        std::string where;
+    } cases[] = {
+        {{"--output=out.txt"}, c.dir / "out.txt"}, {{"--output", "o2.txt"}, c.dir / "o2.txt"},
+        {{"-oo3.txt"}, c.dir / "o3.txt"},          {{"-o", ""}, c.dir / "DSKLIST.DSK"},
+        {{"-o", "b"}, drive / "DSKLIST.DSK"},      {{"ignored", "-o", "XY"}, c.dir / "XYDSKLIST.DSK"},
+    };
+    for (const auto& k : cases) {
+        run_options with = o;
+        with.args = k.args;
+        with.env = {{"DSK_DRIVE_B", drive.path()}};
+        run_result r = c.list("", with);
+        EXPECT_EQ(r.status, 0) << k.args[0];
+        EXPECT_EQ(r.out, "") << k.args[0];
+        EXPECT_EQ(c.body(k.where), lines({"ALPHA.txt       1200 003 007"})) << k.args[0];
+    }
+}
+
+TEST(DsklistArguments, AnOutputThatCannotBeCreatedEndsTheProgram) {
+    catalogue c(lines({mline("A.txt", 1, 1)}));
+    dir_snapshot before = snapshot(c.dir.path());
+    struct {
+        const char* name;
+        const char* tried;
+    } cases[] = {{"DSKMAST.DSK", "DSKMAST.DSK"}, {"q", "q:DSKLIST.DSK"}, {"nodir\\x.txt", "nodir\\x.txt"}};
+    for (const auto& k : cases) {
+        run_options o;
+        o.args = {std::string("--output=") + k.name};
+        run_result r = c.list("\n", o);
+        EXPECT_EQ(r.status, 1) << k.name;
+        EXPECT_EQ(r.out, "") << k.name;
+        EXPECT_EQ(r.err, banner + "Can't open " + k.tried + ".\n") << k.name;
+        EXPECT_EQ(snapshot(c.dir.path()), before) << k.name;
+    }
+    run_options o;
+    o.args = {"-o"};
+    EXPECT_EQ(c.list("", o).status, 2);
+}

@@ -202,3 +202,31 @@ TEST(Dskdrop, ListsAreFoundInAnyCaseAndKeepTheirNames) {
                   {"DSKLOCK.$$$", ""},
               }));
 }
+
+// Numbers on the command line: the same purges as typing them, without
+// the prompts, and then the end.
+TEST(DskdropArguments, NumbersDropAsIfTypedAndEndWithoutAPrompt) {
+    lists typed(crlf(master), crlf(free_list)), given(crlf(master), crlf(free_list));
+    run_result t = typed.drop("7\n12\n");
+    run_options o;
+    o.args = {"7", "12"};
+    run_result g = run_in(given.dir.path(), "dskdrop", "", o);
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(g.err, t.err);
+    EXPECT_EQ(g.out, purge_shown(3, 4).substr(0, purge_shown(3, 4).size() - next_prompt.size()) +
+                         purge_shown(2, 2).substr(0, purge_shown(2, 2).size() - next_prompt.size()));
+    EXPECT_EQ(snapshot(given.dir.path()), snapshot(typed.dir.path()));
+}
+
+TEST(DskdropArguments, AnInvalidNumberIsReportedAndTheOthersAreDropped) {
+    lists l(crlf(master), crlf(free_list));
+    run_options o;
+    o.args = {"x", "12", "1000", "--", "-1"};
+    run_result r = run_in(l.dir.path(), "dskdrop", "7\n", o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, banner + invalid + between + invalid + invalid);
+    EXPECT_EQ(r.out.find(prompt), std::string::npos) << "no prompt: " << r.out;
+    EXPECT_EQ(l.file("DSKFREE.DSK"), crlf("    0K 007 SYSTEM\n  101K 001 BOOT\n"));
+    EXPECT_EQ(l.file("DSKMAST.DSK").find(" 012/"), std::string::npos);
+    EXPECT_NE(l.file("DSKMAST.DSK").find(" 007/"), std::string::npos) << "the typed 7 is not read";
+}

@@ -47,6 +47,7 @@ struct disk_case {
     // $D is an ImageDisk file whose sector at byte $(cat $F.gap) of the raw
     // disk is to be recorded as unavailable (the script zeroes it in $F).
     bool imagedisk_gap = false;
+    bool sectors_descending = false;  // $D is an ImageDisk file to store each track backwards
 };
 
 std::string fill(const std::string& format) { return format + " && I=$F && " + small_tree; }
@@ -111,6 +112,7 @@ const std::vector<disk_case> disk_cases = {
          " && dsktrans -itype raw -otype imd -format ibm360 $F $F.imd >/dev/null 2>&1 && echo $O >$F.gap &&"
          " dd if=/dev/zero of=$F bs=512 seek=$((O / 512)) count=1 conv=notrunc 2>/dev/null && D=$F.imd",
      false, false, true},
+    {"ImageDiskSectorsDescending", archive("360", "ibm360", "imd"), false, false, false, true},
     {"TeleDisk360K", archive("360", "ibm360", "tele")},
     {"TeleDisk1440K", archive("1440", "ibm1440", "tele")},
     {"TeleDiskAdvanced360K", archive("360", "ibm360", "tele"), false, true},
@@ -153,6 +155,12 @@ TEST_P(DskscanDisks, CatalogueEqualsWhatMtoolsReads) {
         std::string patched = mark_unavailable(imd, std::stoul(read_file(raw + ".gap")) / 512);
         ASSERT_FALSE(patched.empty());
         write_file(drive, patched);
+    }
+    if (c.sectors_descending) {
+        std::string reversed = reverse_sectors(read_file(drive));
+        ASSERT_FALSE(reversed.empty());
+        ASSERT_NE(reversed, read_file(drive));
+        write_file(drive, reversed);
     }
     mtools_view view = view_with_mtools(target);
     ASSERT_FALSE(view.entries.empty()) << "mtools reads nothing of " << target;

@@ -18,6 +18,10 @@ std::string mark_unavailable(const std::string& imd, std::size_t index);
 // data error (its type 1-4 raised by 4, the data kept).  Empty as above.
 std::string mark_data_error(const std::string& imd, std::size_t index);
 
+// The ImageDisk file with each track's sectors stored in descending
+// number, as an interleaved disk's may stand; the disk is the same.
+std::string reverse_sectors(const std::string& imd);
+
 // How many sector records of the file are compressed (one fill byte).
 std::size_t compressed_sectors(const std::string& imd);
 

@@ -1,0 +1,9 @@
+// Arbitrary bytes as a qcow2 file: the disk it gives is read whole.
+#include "drives/hard_disk_images.h"
+#include "input_image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto image = std::make_shared<fuzz::input_image>(data, size);
+    fuzz::walk_image(dsk::qcow2_image(image));
+    return 0;
+}
