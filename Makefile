@@ -3,6 +3,9 @@
 #   make test   build, then run every test: plain, under the sanitizers, and the fuzzers
 #   make bench  build optimised, then time the programs against cat, and the flux decoder (by hand, not a test)
 #   make valgrind  build, then run the whole test binary under valgrind (by hand, some minutes)
+#   make inject-sweep  build, then fail every system call of a DSKDROP and a DSKSCAN run in
+#                  turn with strace and count the runs whose status disagrees with the lists
+#                  (by hand, about two minutes)
 # Each first installs the Debian packages it needs when run as root, and
 # otherwise names those that are missing.  Warnings are errors in every
 # build made here.
@@ -22,8 +25,9 @@ TEST_PACKAGES  := clang libclang-rt-14-dev mtools dosfstools libdsk-utils geniso
                   libcdio-utils bchunk qemu-utils
 BENCH_PACKAGES := hyperfine
 VALGRIND_PACKAGES := valgrind
+INJECT_PACKAGES := strace mtools dosfstools
 
-.PHONY: all deps deps-build build quiet-build sanitize fuzz test demo bench valgrind clean
+.PHONY: all deps deps-build build quiet-build sanitize fuzz test demo bench valgrind inject-sweep clean
 
 all: build
 
@@ -70,6 +74,10 @@ bench: deps build
 valgrind: deps build
 	@scripts/install-deps.sh $(VALGRIND_PACKAGES)
 	valgrind --error-exitcode=1 -q $(BUILD)/bin/dsk_tests
+
+inject-sweep: build
+	@scripts/install-deps.sh $(INJECT_PACKAGES)
+	bench/inject_sweep.sh $(BUILD)/bin
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ)

@@ -109,6 +109,7 @@ catalogue_mended mend_catalogue(list_check& master_check, list_check& free_check
     if (!list_can_be_opened(master_base)) return failed("Can't open DSKMAST.DSK");
     if (!list_can_be_opened(free_base)) return failed("Can't open DSKFREE.DSK");
     catalogue_lock lock;
+    if (lock.refused()) return failed("ERROR locking the catalogue.");
     if (!lock.catalogue_whole()) return failed("ERROR finishing the change of the catalogue that was cut short.");
     list_rewrite free_list(free_base), master(master_base);
     if (!master.opened()) return failed("Can't open DSKMAST.DSK");

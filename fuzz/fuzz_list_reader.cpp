@@ -1,7 +1,9 @@
 // Reads any bytes as a list and copies every line, then compares the copy
-// with what a plain reading of the same bytes gives: lines split at line
-// feeds, carriage returns dropped, the list ended by a Ctrl-Z, every line
-// written back with carriage return and line feed.
+// with what a plain reading of the same bytes gives: the list ended by a
+// Ctrl-Z, lines split at line feeds, carriage returns before a line feed
+// dropped, every other carriage return ending a line of its own (those
+// alone at the very end ending nothing), every line written back with
+// carriage return and line feed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,16 +15,34 @@
 
 namespace {
 
-std::string expected_copy(const std::string& bytes) {
+std::string expected_copy(std::string bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1a'));
     std::string out, line;
     bool open = false;
-    for (char c : bytes) {
-        if (c == 26) break;
-        if (c == '\r') continue;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
         if (c == '\n') {
             out += line + "\r\n";
             line.clear();
             open = false;
+            continue;
+        }
+        if (c == '\r') {
+            std::size_t after = i;
+            while (after < bytes.size() && bytes[after] == '\r') ++after;
+            if (after < bytes.size() && bytes[after] == '\n') {
+                i = after - 1;  // the line feed ends the line
+                continue;
+            }
+            if (after == bytes.size()) {
+                if (open) out += line + "\r\n";
+                return out;
+            }
+            out += line + "\r\n";  // the first ends the line, each other one an empty line
+            for (std::size_t k = i + 1; k < after; ++k) out += "\r\n";
+            line.clear();
+            open = false;
+            i = after - 1;
             continue;
         }
         line += c;

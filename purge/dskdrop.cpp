@@ -68,6 +68,7 @@ void purge_disk() {
     if (!list_can_be_opened(free_base)) fatal("Can't open DSKFREE.DSK");
     if (!list_can_be_opened(master_base)) fatal("Can't open DSKMAST.DSK");
     catalogue_lock lock;  // both lists of the disk, without another program between
+    if (lock.refused()) fatal("ERROR locking the catalogue.");
     if (!lock.catalogue_whole()) fatal("ERROR finishing the change of the catalogue that was cut short.");
     list_rewrite free_list(free_base), master(master_base);
     if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
@@ -75,6 +76,7 @@ void purge_disk() {
     purge_free_list(free_list);
     notice("DSKFREE.DSK purged. Now doing DSKMAST.DSK .");
     purge_master_list(master);
+    check_standard_output();  // what it reports has reached the user before the change is made
     if (!commit_lists(lock, {&free_list, &master})) list_kept_old = true;
 }
 
@@ -120,6 +122,7 @@ int main(int argc, char** argv) {
     auto arguments = read_arguments(argc, argv);
     if (const int* status = std::get_if<int>(&arguments)) return *status;
     const auto& numbers = std::get<std::vector<std::string>>(arguments);
+    report_broken_pipes();
     banner({"DSKDROP  Ver 1.1  11/3/85",
             "Part of the disk catalogue: DSKSCAN, DSKLIST, DSKDROP, DSKHOLE.",
             "Each list is rewritten whole; the previous one stays as .BAK.",
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
     if (!numbers.empty()) {
         bool all_valid = true;
         for (const std::string& number : numbers) all_valid = drop_reply(number.substr(0, reply_limit)) && all_valid;
+        check_standard_output();
         return list_kept_old || !all_valid ? 1 : 0;
     }
     for (;;) {

@@ -103,7 +103,7 @@ std::optional<std::string> parse_disk_id(std::string_view text) {
 std::optional<std::string> read_volume_label(char drive) {
     auto label = volume_label(drive);
     if (!label) {
-        if (!identify_quietly) notice("No DOS-2 Volume Label found");
+        if (!identify_quietly && !disk_read_failed(drive)) notice("No DOS-2 Volume Label found");
         return std::nullopt;
     }
     std::string text = label->substr(0, label->find('\0'));
@@ -119,11 +119,12 @@ std::optional<std::string> read_ident_file(char drive) {
     std::string path = std::string(1, drive) + ":\\IDENT.SYS";
     auto file = open_drive_file(path);
     if (!file) {
-        if (!identify_quietly) notice("  No DOS-1 label (IDENT.SYS) found.");
+        if (!identify_quietly && !disk_read_failed(drive)) notice("  No DOS-1 label (IDENT.SYS) found.");
         return std::nullopt;
     }
     std::string line = first_line(*file);
     file.reset();
+    if (disk_read_failed(drive)) return std::nullopt;
     if (line.empty()) {
         if (!identify_quietly) notice("Dud IDENT.SYS file");
         return std::nullopt;
@@ -151,15 +152,17 @@ std::string ask_disk_id() {
     }
 }
 
-void identify_disk(char drive) {
+bool identify_disk(char drive) {
     auto number = read_volume_label(drive);
-    if (!number) number = read_ident_file(drive);
+    if (!number && !disk_read_failed(drive)) number = read_ident_file(drive);
+    if (disk_read_failed(drive)) return false;
     if (number) {
         disk_number = *number;
         say("NUMBER = " + disk_number + " \tVERIFY with <CR>, else any key.");
-        if (read_reply_or_end().empty()) return;
+        if (read_reply_or_end().empty()) return true;
     }
     disk_number = ask_disk_id();
+    return true;
 }
 
 }  // namespace dsk

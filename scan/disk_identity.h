@@ -48,7 +48,9 @@ extern void (*replies_ended)();
 
 // Sets `disk_number` and `disk_label` for the disk in the drive; a number
 // found on the disk is shown for confirmation first.  At the end of input
-// the program ends, with the lists as they stand.
-void identify_disk(char drive);
+// the program ends, with the lists as they stand.  False, before anything
+// is asked, when the label or IDENT.SYS could not be read for a failed read
+// of the disk.
+bool identify_disk(char drive);
 
 }  // namespace dsk

@@ -25,6 +25,13 @@ namespace {
 
 enum class scan_result { merged, no_files, unreadable };
 
+// A disk of which a read failed changes neither list, and the run ends
+// with status 1.
+void report_unreadable(char drive) {
+    notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
+    run_failed = true;
+}
+
 // Reads the disk's tree into a table, sorts it and merges it into the
 // master list's temporary file.  A disk without files leaves the master
 // list as it is; one that could not be read whole leaves both lists.
@@ -50,13 +57,16 @@ void catalogue_disk(char drive, std::int64_t free_bytes) {
     // From the free list to the end of the merge, no other program
     // rewrites the lists.
     catalogue_lock lock;
+    if (lock.refused()) fatal("ERROR locking the catalogue.");
     if (!lock.catalogue_whole()) fatal("ERROR finishing the change of the catalogue that was cut short.");
     list_rewrite free_list(free_base), master(master_base);
     if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
     if (!master.opened()) fatal("Can't open DSKMAST.DSK");
     update_free_list(free_list, static_cast<std::uint64_t>(free_bytes), disk_number, disk_label);
     bool committed = false;
-    switch (scan_and_merge(drive, master)) {
+    const scan_result scanned = scan_and_merge(drive, master);
+    if (scanned != scan_result::unreadable) check_standard_output();  // what it reports comes before the change
+    switch (scanned) {
         case scan_result::merged: committed = commit_lists(lock, {&free_list, &master}); break;
         case scan_result::no_files: committed = commit_lists(lock, {&free_list}); break;
         case scan_result::unreadable: break;
@@ -116,6 +126,7 @@ int main(int argc, char** argv) {
     auto arguments = read_arguments(argc, argv);
     if (const int* status = std::get_if<int>(&arguments)) return *status;
     const scan_arguments& given = std::get<scan_arguments>(arguments);
+    report_broken_pipes();
     banner({"DSKSCAN  Ver 1.7  10/10/85",
             "Catalogues a disk into DSKMAST.DSK and DSKFREE.DSK; Ctrl-C at a prompt quits.",
             describe_drives()});
@@ -137,13 +148,14 @@ int main(int argc, char** argv) {
         drive = upper_char(drive);
 
         std::int64_t free_bytes = disk_free_bytes(drive);
-        if (free_bytes == -1) {
+        const bool unreadable = disk_read_failed(drive);
+        if (free_bytes == -1 && !unreadable) {
             notice("Invalid drive chosen.");
             continue;
         }
         tell_damaged_image(drive);
-        identify_disk(drive);
-        catalogue_disk(drive, free_bytes);
+        if (unreadable || !identify_disk(drive)) report_unreadable(drive);
+        else catalogue_disk(drive, free_bytes);
         take_out_disk(drive);
 
         say("\nNew drive letter,\n or <CR> for SAME drive,\n  or <CRL>C to quit: ");

@@ -85,6 +85,10 @@ bool read_disk_tree(char drive, entry_table& table) {
         std::string text = "Directories nested too deep in drive ";
         notice(text + drive + ": not catalogued below 4096 characters of path.");
     }
+    if (disk_directory_cut(drive)) {
+        std::string text = "Directory too large in drive ";
+        notice(text + drive + ": not catalogued past 65,536 entries.");
+    }
     if (disk_read_failed(drive)) {
         notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
         return false;

@@ -89,6 +89,7 @@ void start() {
     if (!list_can_be_opened(free_base)) fatal("Can't open DSKFREE.DSK");
     if (!list_can_be_opened(master_base)) fatal("Can't open DSKMAST.DSK");
     run.lock = std::make_unique<catalogue_lock>();
+    if (run.lock->refused()) fatal("ERROR locking the catalogue.");
     if (!run.lock->catalogue_whole()) fatal("ERROR finishing the change of the catalogue that was cut short.");
     auto file = open_for_reading(free_list_name);
     if (!file) fatal("Can't open DSKFREE.DSK");
@@ -108,6 +109,7 @@ void start() {
 void commit() {
     if (run.pending.empty()) return;
     clear_status();
+    check_standard_output();  // the result lines have reached the user before the change is made
     list_rewrite free_list(free_base), master(master_base);
     if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
     if (!master.opened()) fatal("Can't open DSKMAST.DSK");
@@ -196,8 +198,10 @@ enum class number_source { disk, typed, free };
 std::optional<std::string> choose_number(const std::string& shown, number_source& source) {
     identify_quietly = true;
     auto number = read_volume_label(run.drive);
-    if (!number) number = read_ident_file(run.drive);
+    if (!number && !disk_read_failed(run.drive)) number = read_ident_file(run.drive);
     identify_quietly = false;
+    // A disk that cannot be read whole gets no number, typed or free.
+    if (disk_read_failed(run.drive)) return std::nullopt;
     if (number && !run.given[index_of(*number)].empty()) {
         notice("Disk number " + *number + " of " + shown + " was given to " + run.given[index_of(*number)] +
                " earlier in this run: taken as a disk without a number.");
@@ -236,6 +240,10 @@ void read_one_disk(std::uint64_t free_bytes) {
     number_source source = number_source::disk;
     auto number = choose_number(shown, source);
     if (!number) {
+        if (disk_read_failed(run.drive)) {
+            notice(std::string("ERROR reading disk in drive ") + run.drive + ": no update of DSKMAST.DSK.");
+            say(head + "not catalogued: the disk could not be read whole\n");
+        }
         run_failed = true;
         ++run.skipped;
         return;

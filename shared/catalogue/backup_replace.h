@@ -15,10 +15,11 @@ namespace dsk {
 // temporary and backup files stand beside that file, so that the
 // replacement updates the file the link names and leaves the link alone.
 struct list_place {
-    std::string list;       // the list's file
-    std::string temp;       // base + "$$$" in its directory
-    std::string backup;     // base + "BAK" in its directory
-    std::string directory;  // "" for the current directory
+    std::string list;        // the list's file
+    std::string temp;        // base + "$$$" in its directory
+    std::string backup;      // base + "BAK" in its directory
+    std::string new_backup;  // base + "BA$": the backup while it is made
+    std::string directory;   // "" for the current directory
 };
 list_place place_of_list(std::string_view base, std::string_view extension);
 
@@ -30,7 +31,8 @@ list_place place_of_list(std::string_view base, std::string_view extension);
 // list: if the temporary file cannot be closed, or the backup cannot be
 // made, the list keeps its previous content and the temporary file stays.
 // False when the list kept its previous content (or its new content could
-// not be made sure of), true when the new content is in place.
+// not be made sure of), true when the new content is in place, whatever
+// became of closing the old list.
 // (Both lists of a disk are replaced together by commit_lists,
 // catalogue_commit.h, which takes the same steps below for each.)
 bool replace_with_backup(line_reader& old_list, list_writer& temp_file,
@@ -43,15 +45,25 @@ bool replace_with_backup(line_reader& old_list, list_writer& temp_file,
 namespace replacement {
 
 // Closes the old list ("ERROR closing old DSKMAST.DSK", after which the
-// replacement goes on) and then the temporary file, forced onto stable
-// storage ("ERROR closing DSKMAST.$$$": the temporary file must not become
-// the list).  `old_closed` tells the first; the result, the second.
-bool close_files(line_reader& old_list, list_writer& temp_file, std::string_view base, bool& old_closed);
+// replacement goes on: a file that was only read has lost nothing) and
+// then the temporary file, forced onto stable storage ("ERROR closing
+// DSKMAST.$$$": the temporary file must not become the list).  False when
+// the second failed.
+bool close_files(line_reader& old_list, list_writer& temp_file, std::string_view base);
 
-// The old content under the backup name (the backup before it deleted);
-// the list itself is not touched.  On failure the new content cannot take
-// the list's name either, and both messages are written.
+// Whether the temporary file may take the list's name: not over a
+// read-only list ("ERROR renaming DSKMAST.$$$ to .DSK" when it may not).
+bool may_replace(const list_place& place, std::string_view base, std::string_view extension);
+
+// The backup in two steps.  make_backup gives the list's old content a new
+// name beside it (base + "BA$"), leaving the list and the backup before
+// as they are; keep_backup then renames that over the backup in one step.
+// On failure of either the new content cannot take the list's name, both
+// messages are written, and the backup before stays; drop_new_backup takes
+// away what make_backup made.
 bool make_backup(const list_place& place, std::string_view base, std::string_view extension);
+bool keep_backup(const list_place& place, std::string_view base, std::string_view extension);
+void drop_new_backup(const list_place& place);
 
 // The temporary file renamed over the list, in one step.
 bool install(const list_place& place, std::string_view base, std::string_view extension);

@@ -116,7 +116,6 @@ bool commit_lists(catalogue_lock& lock, std::initializer_list<list_rewrite*> giv
     constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     // 1. Everything on stable storage; nothing has changed yet.
-    bool old_lists_closed = true;
     std::size_t failed = none;
     for (std::size_t i = 0; i < lists.size(); ++i) {
         list_rewrite& list = *lists[i];
@@ -125,21 +124,31 @@ bool commit_lists(catalogue_lock& lock, std::initializer_list<list_rewrite*> giv
             list.new_list().close(false);
             continue;
         }
-        bool old_closed = true;
-        if (!close_files(list.old_list(), list.new_list(), list.base(), old_closed)) failed = i;
-        old_lists_closed = old_lists_closed && old_closed;
+        if (!close_files(list.old_list(), list.new_list(), list.base())) failed = i;
     }
     if (failed != none) {
         left_as_they_were(lists, failed);
         return false;
     }
 
-    // 2. The backups: the lists still hold their old content.
+    // 2. The backups, each made under its new name first, and only when
+    // every one is made does each take its backup's name: a failure leaves
+    // every list and every backup as it was.  A read-only list or backup is
+    // never replaced.
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (!make_backup(lists[i]->place(), lists[i]->base(), list_extension)) {
-            left_as_they_were(lists, i);
-            return false;
-        }
+        const list_place& place = lists[i]->place();
+        if (may_replace(place, lists[i]->base(), list_extension) &&
+            make_backup(place, lists[i]->base(), list_extension))
+            continue;
+        for (std::size_t made = 0; made < i; ++made) drop_new_backup(lists[made]->place());
+        left_as_they_were(lists, i);
+        return false;
+    }
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (keep_backup(lists[i]->place(), lists[i]->base(), list_extension)) continue;
+        for (std::size_t rest = i + 1; rest < lists.size(); ++rest) drop_new_backup(lists[rest]->place());
+        left_as_they_were(lists, i);
+        return false;
     }
 
     // 3. From the record on, the commit stands.
@@ -149,23 +158,34 @@ bool commit_lists(catalogue_lock& lock, std::initializer_list<list_rewrite*> giv
         record.lists.push_back({std::string(list->base()), {sum.length(), sum.value()}});
     }
     if (!lock.write_record(format_commit_record(record))) {
+        // A record that reached the file all the same (its forcing to
+        // storage failed) must not have the next writer make the change
+        // that this one reports as not made.
+        lock.clear_record(true);
         report("ERROR writing " + std::string(lock_file_name));
         left_as_they_were(lists, none);
         return false;
     }
 
     // 4. The new content takes the lists' names.
-    bool done = old_lists_closed, keep_record = false;
+    bool done = true, keep_record = false;
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        if (install(lists[i]->place(), lists[i]->base(), list_extension)) continue;
+        const list_place& place = lists[i]->place();
         if (i == 0) {
+            if (install(place, lists[i]->base(), list_extension)) continue;
             // Nothing has changed: the commit is called off.
             lock.clear_record(true);
             left_as_they_were(lists, 0);
             return false;
         }
-        // Part of the commit is in place: the next program to take the
-        // lock finishes it.
+        // Part of the commit is in place, so the rest is put in place now,
+        // with a second try where the temporary file still holds what the
+        // record says (as the next program to take the lock would do).
+        if (rename_file(place.temp, place.list, true)) continue;
+        if (checksum_of_file(place.temp) == record.lists[i].content && rename_file(place.temp, place.list, true))
+            continue;
+        // Else the next program to take the lock finishes it.
+        report_not_installed(lists[i]->base(), list_extension);
         done = false;
         keep_record = true;
     }

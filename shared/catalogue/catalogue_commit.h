@@ -4,7 +4,11 @@
 //
 //   1. each old list is closed, and each temporary file closed and forced
 //      onto stable storage;
-//   2. each list's previous content is kept under its backup name (.BAK);
+//   2. each list's previous content is given a new backup name beside it
+//      (.BA$), and once every one is there each takes its backup's name
+//      (.BAK) in one rename over the backup before, so that a failure here
+//      leaves every backup as it was; a read-only list or backup is not
+//      replaced;
 //   3. the commit record, which names each list with the length and
 //      checksum of its new content, is written into the lock file and
 //      forced onto stable storage;
@@ -18,8 +22,10 @@
 // DSKLOCK.$$$" and a notice for every list when the record cannot be
 // written).  When the first rename fails the record is cleared and the
 // other lists are left as they were, with their notices; once one list has
-// its new content the commit stands: a later failure is reported and the
-// record stays, so that the next program to take the lock finishes it.
+// its new content the commit stands: a later rename that fails is made once
+// more where the temporary file still matches the record, and a failure
+// after that is reported and the record stays, so that the next program
+// to take the lock finishes it.
 //
 // The program that takes the lock (catalogue_lock) and finds a record not
 // cleared finishes that commit, renaming each temporary file that matches

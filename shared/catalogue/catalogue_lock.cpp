@@ -11,9 +11,10 @@ namespace {
 constexpr std::uint64_t record_limit = 4096;
 }  // namespace
 
-catalogue_lock::catalogue_lock()
-    : held_(lock_file(lock_file_name, [] { notice("Waiting for another program to finish with the catalogue."); })) {
-    whole_ = finish_unfinished_commit(*this);
+catalogue_lock::catalogue_lock() {
+    held_ = lock_file(lock_file_name, [] { notice("Waiting for another program to finish with the catalogue."); },
+                      refused_);
+    if (!refused_) whole_ = finish_unfinished_commit(*this);
 }
 
 bool catalogue_lock::write_record(std::string_view record) {

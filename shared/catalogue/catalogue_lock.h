@@ -27,6 +27,10 @@ public:
     catalogue_lock(const catalogue_lock&) = delete;
     catalogue_lock& operator=(const catalogue_lock&) = delete;
 
+    // True when the lock file is there but could not be locked: another
+    // program may be rewriting the lists, and no list may be rewritten.
+    bool refused() const { return refused_; }
+
     // False when an earlier program's commit was found and could not be
     // finished (its message written): no list may be rewritten then, as
     // the temporary files still hold that commit's content.
@@ -42,6 +46,7 @@ public:
 private:
     std::optional<file_handle> held_;
     bool whole_ = true;
+    bool refused_ = false;
 };
 
 }  // namespace dsk

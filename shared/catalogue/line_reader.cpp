@@ -14,14 +14,6 @@ namespace dsk {
 namespace {
 constexpr char ctrl_z = 26;
 
-// A last piece of a list that holds nothing but carriage returns stores
-// nothing, so it is no line.
-bool only_carriage_returns(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != '\r') return false;
-    return true;
-}
-
 // Notes the position of every line feed in base[from, to) and tells whether
 // some carriage return there is not directly followed by a line feed (a
 // carriage return in the last byte is looked at with the next block).  One
@@ -137,46 +129,59 @@ void line_reader::scan_lines() {
 const list_line* line_reader::next_line() {
     for (;;) {
         char* base = buf_.get();
-        bool lf = next_feed_ < feed_count_;
-        std::size_t start = begin_, stop;
-        if (lf) {
-            stop = line_feeds_[next_feed_++];
-            begin_ = stop + 1;
-        } else if (!scanned_ && begin_ < end_) {
+        const std::size_t start = begin_;
+        const bool lf = next_feed_ < feed_count_;
+        if (!lf && !scanned_ && begin_ < end_) {
             scan_lines();
             continue;
+        }
+        // The line runs to its line feed, or to the end of what is read.
+        const std::size_t feed = lf ? line_feeds_[next_feed_] : end_;
+        // Its first carriage return, if any: a run of carriage returns
+        // before a line feed is dropped; one that something else follows
+        // ends the line (lines of the old Macintosh end so).
+        std::size_t cr;
+        if (lf && !stray_cr_) cr = feed > start && base[feed - 1] == '\r' ? feed - 1 : feed;
+        else cr = next_carriage_return(start);
+        if (cr < feed) {
+            std::size_t after = cr + 1;
+            while (after < end_ && base[after] == '\r') ++after;
+            if (after == end_ && !at_end_) {
+                refill();  // what follows the run is not read yet
+                continue;
+            }
+            if (after == end_ || base[after] != '\n') {
+                // Carriage returns alone at the very end store nothing.
+                if (after == end_ && cr == start) {
+                    begin_ = end_;
+                    return nullptr;
+                }
+                begin_ = cr + 1;
+                line_.raw = std::string_view(base + start, begin_ - start);
+                line_.text = std::string_view(base + start, cr - start);
+                line_.canonical = false;
+                return &line_;
+            }
+            // The run ends at this line's line feed.
+        }
+        std::size_t stop;
+        if (lf) {
+            stop = feed;
+            ++next_feed_;
+            begin_ = stop + 1;
         } else if (!at_end_) {
             refill();
             continue;
-        } else if (begin_ < end_ && !only_carriage_returns(base + begin_, end_ - begin_)) {
+        } else if (begin_ < end_) {
             stop = end_;  // a last line without a line end
             begin_ = end_;
         } else {
             return nullptr;
         }
+        const std::size_t text_end = std::min(cr, stop);
         line_.raw = std::string_view(base + start, begin_ - start);
-        if (lf && !stray_cr_) {
-            // Every carriage return here stands before a line feed: the
-            // line holds one only if it ends in CR LF.
-            bool crlf = stop > start && base[stop - 1] == '\r';
-            line_.text = std::string_view(base + start, stop - start - crlf);
-            line_.canonical = crlf;
-            return &line_;
-        }
-        std::size_t cr = next_carriage_return(start);
-        if (cr >= stop) {
-            line_.text = std::string_view(base + start, stop - start);
-            line_.canonical = false;
-        } else if (cr + 1 == stop && lf) {
-            line_.text = std::string_view(base + start, cr - start);
-            line_.canonical = true;
-        } else {
-            scratch_.clear();
-            for (std::size_t i = start; i < stop; ++i)
-                if (base[i] != '\r') scratch_ += base[i];
-            line_.text = scratch_;
-            line_.canonical = false;
-        }
+        line_.text = std::string_view(base + start, text_end - start);
+        line_.canonical = lf && cr + 1 == stop;
         return &line_;
     }
 }

@@ -1,9 +1,12 @@
 // Reads a catalogue list one line at a time, in large blocks.
 //
-// A line is the text up to a line feed.  Carriage returns are dropped, a
-// Ctrl-Z ends the list (a Ctrl-Z at the start of a line ends it before that
-// line), a line of any length is read whole, and a last line without a line
-// end is a line like the others.  A NUL byte is a byte like any other.
+// A line is the text up to a line feed.  Carriage returns before a line
+// feed are dropped; a carriage return that something other than a line
+// feed follows ends a line too (lines of the old Macintosh end so), and
+// carriage returns alone at the very end of a list are no line.  A Ctrl-Z
+// ends the list (a Ctrl-Z at the start of a line ends it before that line),
+// a line of any length is read whole, and a last line without a line end
+// is a line like the others.  A NUL byte is a byte like any other.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +25,7 @@ namespace dsk {
 class list_writer;
 
 struct list_line {
-    std::string_view text;  // the line without its line end, carriage returns dropped
+    std::string_view text;  // the line without its line end (and the carriage returns before it)
     std::string_view raw;   // its bytes as they stand in the file, line end included
     bool canonical;         // raw is exactly text followed by carriage return and line feed
 };
@@ -119,7 +122,6 @@ private:
     std::size_t feeds_room_ = 0;
     std::size_t feed_count_ = 0;
     std::size_t next_feed_ = 0;                  // the first of them at or after begin_
-    std::string scratch_;       // a line whose carriage returns had to be taken out
     list_line line_{};
     list_writer* sink_ = nullptr;
 };

@@ -42,15 +42,21 @@ struct drive_state {
     std::shared_ptr<volume> disk;
     std::shared_ptr<volume> unpacked;  // the disk, when a changer took it out of an archive
     std::string unpacked_name;         // and its name, "ARCHIVE: ENTRY"
+    bool unreadable = false;  // the medium could not be opened for a failed read
 };
 
 std::array<drive_state, 26> drives;
+
+constexpr std::string_view input_output_error = "cannot be read: input/output error";
 
 // Why a medium holds no disk that can be read.
 std::string why_unreadable(const std::string& medium) {
     auto status = status_of(medium);
     if (!status) return "not found";
     if (status->kind == file_kind::directory) return "cannot be read";
+    // A FIFO or a character device is never opened: it could hang the
+    // program, or never end.
+    if (status->kind == file_kind::other) return "not a disk image";
     auto file = open_read_only(medium);
     if (!file) return "cannot be read: permission denied";
     if (!file->length()) return "cannot be read";
@@ -63,11 +69,13 @@ std::string why_unreadable(const std::string& medium) {
 // unchanged; nothing when the medium cannot be read.
 drive_state* hold(drive_state& d, const std::string& place, place_kind kind, const changer_disk& medium,
                   bool fresh) {
-    place_kind medium_kind = medium.disk ? place_kind::image : kind_of_place(medium.path);
+    bool read_error = false;
+    place_kind medium_kind = medium.disk ? place_kind::image : kind_of_place(medium.path, &read_error);
     if (medium_kind == place_kind::changer && kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
-    auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium.path);
+    auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium.path, read_error);
     if (!identity) {
         d = drive_state{};
+        d.unreadable = read_error;
         return nullptr;
     }
     bool same = !fresh && d.disk && d.place == place && d.kind == kind && d.medium == medium.path &&
@@ -75,7 +83,7 @@ drive_state* hold(drive_state& d, const std::string& place, place_kind kind, con
     if (same) return &d;
 
     d = drive_state{};
-    d.disk = medium.disk ? medium.disk : open_volume(medium.path);
+    d.disk = medium.disk ? medium.disk : open_volume(medium.path, &d.unreadable);
     d.unpacked = medium.disk;
     d.unpacked_name = medium.name;
     if (!d.disk) return nullptr;
@@ -86,26 +94,30 @@ drive_state* hold(drive_state& d, const std::string& place, place_kind kind, con
     return &d;
 }
 
-// The drive as it stands.  `fresh` reads it anew, as after a change of
-// disk; otherwise what was read before is kept while the drive's path and
-// the file it names are the same.
-drive_state* look_at(char letter, bool fresh) {
-    if (!is_letter(letter)) return nullptr;
-    drive_state& d = drives[static_cast<std::size_t>(upper_char(letter) - 'A')];
+drive_state* look_at_place(drive_state& d, char letter, bool fresh) {
     std::string place = drive_path(letter);
-    place_kind kind = kind_of_place(place);
+    bool read_error = false;
+    place_kind kind = kind_of_place(place, &read_error);
+    if (read_error) {
+        d = drive_state{};
+        d.unreadable = true;
+        return nullptr;
+    }
 
     if (kind == place_kind::changer) {
         // An image of the list that cannot be read is taken out at once,
-        // with a word, so that one bad entry never blocks the list.
+        // with a word, so that one bad entry never blocks the list; but not
+        // the disk that is being read (its walk has a read error then).
         bool kept = !fresh && d.place == place && d.kind == kind;
         while (true) {
             changer_disk current =
                 kept ? changer_disk{d.medium, d.unpacked, d.unpacked_name} : changer_current_disk(letter, place);
             if (current.path.empty()) break;
             if (drive_state* held = hold(d, place, kind, current, fresh)) return held;
+            if (kept) return nullptr;
             count_skipped_image();
-            notice("Skipped " + current.path + " in " + place + ": " + why_unreadable(current.path));
+            const std::string why = d.unreadable ? std::string(input_output_error) : why_unreadable(current.path);
+            notice("Skipped " + current.path + " in " + place + ": " + why);
             changer_take_out(letter, place);
             kept = false;
         }
@@ -113,6 +125,20 @@ drive_state* look_at(char letter, bool fresh) {
         return nullptr;
     }
     return hold(d, place, kind, changer_disk{place, nullptr, {}}, fresh);
+}
+
+// The drive as it stands.  `fresh` reads it anew, as after a change of
+// disk; otherwise what was read before is kept while the drive's path and
+// the file it names are the same.  A disk that was being read and can no
+// longer be looked at has been read in part only: that is a read error,
+// and it stays one until the drive is looked at afresh.
+drive_state* look_at(char letter, bool fresh) {
+    if (!is_letter(letter)) return nullptr;
+    drive_state& d = drives[static_cast<std::size_t>(upper_char(letter) - 'A')];
+    const bool held_before = !fresh && d.disk, failed_before = !fresh && d.unreadable;
+    drive_state* held = look_at_place(d, letter, fresh);
+    if ((!held && held_before) || failed_before) d.unreadable = true;
+    return held;
 }
 
 // The directory that holds the last part of a path in MS-DOS form, on the
@@ -187,7 +213,13 @@ std::int64_t disk_free_bytes(char drive) {
 bool disk_read_failed(char drive) {
     if (!is_letter(drive)) return false;
     const drive_state& d = drives[static_cast<std::size_t>(upper_char(drive) - 'A')];
-    return d.disk && d.disk->read_failed();
+    return d.unreadable || (d.disk && d.disk->read_failed());
+}
+
+bool disk_directory_cut(char drive) {
+    if (!is_letter(drive)) return false;
+    const drive_state& d = drives[static_cast<std::size_t>(upper_char(drive) - 'A')];
+    return d.disk && d.disk->directory_cut();
 }
 
 std::optional<std::string> volume_label(char drive) {
@@ -246,6 +278,8 @@ std::size_t skipped_images() { return skipped_image_count(); }
 std::string why_no_disk(char drive) {
     std::string place = is_letter(drive) ? drive_path(drive) : std::string();
     if (place.empty()) return "no such drive";
+    if (drives[static_cast<std::size_t>(upper_char(drive) - 'A')].unreadable)
+        return place + ": " + std::string(input_output_error);
     switch (kind_of_place(place)) {
         case place_kind::changer:
             return (holds_archive(place) ? "the archive " : "the list ") + place + " holds no disk that can be read";
@@ -253,7 +287,7 @@ std::string why_no_disk(char drive) {
         case place_kind::directory: return place + " cannot be read";
         case place_kind::none: break;
     }
-    return place + ": not found";
+    return place + ": " + why_unreadable(place);
 }
 
 std::string describe_drives() {
@@ -261,12 +295,17 @@ std::string describe_drives() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string place = drive_path(letter);
         if (place.empty()) continue;
-        std::string what = "not found:";
+        std::string what;
         switch (kind_of_place(place)) {
             case place_kind::directory: what = "directory"; break;
-            case place_kind::image: what = holds_volume(place) ? "image" : why_unreadable(place) + ":"; break;
+            case place_kind::image: {
+                bool read_error = false;
+                if (holds_volume(place, &read_error)) what = "image";
+                else what = (read_error ? std::string(input_output_error) : why_unreadable(place)) + ":";
+                break;
+            }
             case place_kind::changer: what = "disk changer"; break;
-            case place_kind::none: break;
+            case place_kind::none: what = why_unreadable(place) + ":"; break;
         }
         line += (line.empty() ? "Drives: " : ", ") + std::string(1, letter) + ": " + what + " " + place;
     }

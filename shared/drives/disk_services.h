@@ -69,8 +69,13 @@ std::optional<std::string> volume_label(char drive);
 
 // True when a read of the disk in the drive failed (an I/O error) since
 // the drive was last looked at afresh by disk_free_bytes: a search may then
-// have missed entries.
+// have missed entries, the free space or the label may be wrong, or (when
+// disk_free_bytes gave -1) the disk could not be read at all.
 bool disk_read_failed(char drive);
+
+// True when a directory of the disk in the drive held more entries than
+// its file system allows (65,536 in FAT) and was read only as far as that.
+bool disk_directory_cut(char drive);
 
 // Whether the disk in a drive is an image cut short: the files and
 // directories past its end are missing, and the clusters past it read as

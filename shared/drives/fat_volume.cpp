@@ -47,6 +47,7 @@ public:
 
     std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override;
     bool read_failed() const override { return image_->failed(); }
+    bool directory_cut() const override { return directory_cut_; }
     bool unreadable_sectors() const override { return image_->unreadable_sectors(); }
 
     // The entries of a directory (root, or the first cluster of a
@@ -96,6 +97,7 @@ private:
     std::uint64_t fat_start_ = 0, fat_length_ = 0, root_start_ = 0, data_start_ = 0;  // in the volume
     std::uint32_t root_entries_ = 0, root_cluster_ = 0;
     bool cut_short_ = false;
+    bool directory_cut_ = false;  // a directory held more entries than FAT allows
     // The directory that each directory cluster met so far belongs to (by
     // its first cluster), and the directory that lists each subdirectory.
     // A cluster is part of one directory only and a subdirectory has one
@@ -124,7 +126,8 @@ private:
 
 
 constexpr std::size_t entry_bytes = 32;
-// A directory holds at most 65536 entries; the reader reads no more.
+// A directory holds at most 65536 entries (FAT numbers them in 16 bits);
+// the reader reads no more, and says when a directory held more.
 constexpr std::size_t directory_limit = 65536 * entry_bytes;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -427,6 +430,7 @@ void fat_volume::read_directory_bytes(std::uint32_t directory, std::vector<std::
     // A chain that comes back to a cluster it has passed, or runs into a
     // cluster of another directory, is cut there.
     std::unordered_set<std::uint32_t> visited;
+    bool ended = false;
     while (cluster != 0 && raw.size() < limit && visited.insert(cluster).second) {
         auto owner = cluster_owner_.try_emplace(cluster, first).first;
         if (owner->second != first) break;
@@ -437,12 +441,15 @@ void fat_volume::read_directory_bytes(std::uint32_t directory, std::vector<std::
             break;
         }
         // A directory ends at its first unused entry; no need to read on.
-        bool ended = false;
-        for (std::size_t e = at; e < raw.size(); e += entry_bytes)
-            if (raw[e] == 0) ended = true;
+        for (std::size_t e = at; e < raw.size() && !ended; e += entry_bytes)
+            if (raw[e] == 0 && e < directory_limit) ended = true;
         if (ended) break;
         cluster = next_cluster(cluster);
     }
+    // Entries past the limit FAT sets are no part of the directory.
+    if (!ended && raw.size() >= directory_limit && (raw.size() > directory_limit || cluster != 0))
+        directory_cut_ = true;
+    if (raw.size() > directory_limit) raw.resize(directory_limit);
 }
 
 // True when the subdirectory that starts at `cluster`, listed in

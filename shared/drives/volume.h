@@ -56,6 +56,9 @@ public:
     // True when a read of the medium failed (an I/O error, not the end of
     // a short image) since the volume was opened.
     virtual bool read_failed() const { return false; }
+    // True when a directory held more entries than its kind allows and was
+    // read only as far as that.
+    virtual bool directory_cut() const { return false; }
 
 protected:
     // Where the root is.
@@ -92,8 +95,9 @@ private:
 
 // The volume on a medium (a drive's directory, image file or device), told
 // from what the path names and what the file holds; nothing when it holds
-// no volume that can be read.
-std::shared_ptr<volume> open_volume(const std::string& medium);
+// no volume that can be read, and then `read_error`, when given, tells
+// whether a read of the medium failed (an I/O error) on the way.
+std::shared_ptr<volume> open_volume(const std::string& medium, bool* read_error = nullptr);
 
 // Why a medium gives no disk where it says more than that it holds none
 // (a cue sheet refused, a disk file of changes only), in the banner's
@@ -108,11 +112,14 @@ std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, c
 
 // Whether a medium holds a volume of a kind that can be read, told from
 // its first bytes alone (a file compressed whole unpacked only as far as
-// the telling needs), without reading the volume.
-bool holds_volume(const std::string& medium);
+// the telling needs), without reading the volume.  When it does not,
+// `read_error`, when given, tells whether that was for a failed read.
+bool holds_volume(const std::string& medium, bool* read_error = nullptr);
 
 // True when a regular file is an archive of disk images rather than an
 // image: a drive that names it is a disk changer over its images.
-bool holds_archive(const std::string& path);
+// `read_error`, when given, tells of false that the file could not be
+// looked at for an I/O error.
+bool holds_archive(const std::string& path, bool* read_error = nullptr);
 
 }  // namespace dsk

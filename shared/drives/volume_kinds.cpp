@@ -176,9 +176,13 @@ std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, c
     return nullptr;
 }
 
-std::shared_ptr<volume> open_volume(const std::string& medium) {
-    auto status = status_of(medium);
-    if (!status) return nullptr;
+std::shared_ptr<volume> open_volume(const std::string& medium, bool* read_error) {
+    bool failed = false;
+    auto status = status_of(medium, failed);
+    if (!status) {
+        if (read_error) *read_error = failed;
+        return nullptr;
+    }
     if (status->kind == file_kind::directory) {
         // A directory of KryoFlux stream files holds the disk they were read from.
         if (auto streams = kryoflux_directory(medium))
@@ -195,8 +199,9 @@ std::shared_ptr<volume> open_volume(const std::string& medium) {
         if (auto described = disk_beside_sheet(medium, image))
             if (auto disk = open_sectors_volume(std::move(described))) return disk;
     // A device is never compressed.
-    if (status->kind != file_kind::regular) return open_sectors_volume(std::move(image));
-    return open_image_volume(std::move(image), medium);
+    auto disk = status->kind != file_kind::regular ? open_sectors_volume(image) : open_image_volume(image, medium);
+    if (!disk && read_error) *read_error = image->failed();
+    return disk;
 }
 
 namespace {
@@ -213,14 +218,19 @@ bool tells_a_volume(std::shared_ptr<image_source> image) {
 
 }  // namespace
 
-bool holds_volume(const std::string& medium) {
+bool holds_volume(const std::string& medium, bool* read_error) {
     auto status = status_of(medium);
     if (!status) return false;
     if (status->kind == file_kind::directory) return true;
+    if (status->kind == file_kind::other) return false;
     auto file = open_read_only(medium);
     if (!file) return false;
     auto image = raw_image(std::move(*file));
     if (tells_a_volume(image)) return true;
+    if (image->failed()) {
+        if (read_error) *read_error = true;
+        return false;
+    }
     if (status->kind != file_kind::regular) return false;
     if (auto described = disk_beside_sheet(medium, image))
         if (tells_a_volume(std::move(described))) return true;
@@ -247,7 +257,7 @@ std::string refusal_of(const std::string& medium) {
     return {};
 }
 
-bool holds_archive(const std::string& path) {
+bool holds_archive(const std::string& path, bool* read_error) {
     // Asked at every look at a drive: the answer is kept while the file
     // stays as it was.
     struct known {
@@ -255,7 +265,9 @@ bool holds_archive(const std::string& path) {
         bool archive;
     };
     static std::unordered_map<std::string, known> answers;
-    auto status = status_of(path);
+    bool failed = false;
+    auto status = status_of(path, failed);
+    if (read_error) *read_error = failed;
     if (!status || status->kind != file_kind::regular) return false;
     auto it = answers.find(path);
     if (it != answers.end() && it->second.status.unchanged_since(*status)) return it->second.archive;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_layer.h"
 #include "platform/system_calls.h"
 
 namespace dsk {
@@ -61,12 +63,58 @@ void say_on_error_stream(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+namespace {
+
+// Standard input, read through the table of system calls a block at a time.
+struct console_input {
+    char buf[4096];
+    std::size_t at = 0, end = 0;
+    bool ended = false;
+};
+console_input input;
+
+// The next byte typed, or -1 once input has ended.  A read that fails is
+// no end of input: the replies that were to come are unknown, so the
+// program cannot go on.
+int next_typed_byte() {
+    if (input.at == input.end) {
+        if (input.ended) return -1;
+        ssize_t got = os().read(0, input.buf, sizeof input.buf);
+        if (got < 0) fatal("ERROR reading the console.");
+        if (got == 0) {
+            input.ended = true;
+            return -1;
+        }
+        input.at = 0;
+        input.end = static_cast<std::size_t>(got);
+    }
+    return static_cast<unsigned char>(input.buf[input.at++]);
+}
+
+// Standard output and the error stream as streams whose writes go through
+// the table of system calls, like every other write.  A write that fails
+// gives 0, which the C library takes as an error of the stream.
+ssize_t write_stream(void* cookie, const char* buf, std::size_t n) {
+    file_handle stream(static_cast<int>(reinterpret_cast<std::intptr_t>(cookie)), false);
+    return stream.write_all(buf, n) ? static_cast<ssize_t>(n) : 0;
+}
+
+std::FILE* stream_on(int fd, int buffering) {
+    cookie_io_functions_t io{nullptr, write_stream, nullptr, nullptr};
+    std::FILE* stream = ::fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", io);
+    if (stream) std::setvbuf(stream, nullptr, buffering, buffering == _IONBF ? 0 : BUFSIZ);
+    return stream;
+}
+
+}  // namespace
+
 std::optional<std::string> read_reply() {
     clear_status();
-    std::fflush(stdout);
+    // What was said before the prompt must have reached the user.
+    check_standard_output();
     std::string reply;
     bool got_any = false, got_line_end = false;
-    for (int c; (c = std::getchar()) != EOF;) {
+    for (int c; (c = next_typed_byte()) != -1;) {
         got_any = true;
         if (c == '\n') {
             got_line_end = true;
@@ -108,6 +156,10 @@ void guard_standard_streams() {
         if (got >= 0) os().close(got);
         fatal("ERROR opening /dev/null for a closed standard stream.");
     }
+    // Nothing has been written yet: the streams the C library opened are
+    // left empty, and exit flushes these in their place.
+    if (std::FILE* out = stream_on(1, ::isatty(1) ? _IOLBF : _IOFBF)) stdout = out;
+    if (std::FILE* err = stream_on(2, _IONBF)) stderr = err;
 }
 
 void end_on_memory_exhaustion() {

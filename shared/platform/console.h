@@ -34,7 +34,9 @@ void clear_status();
 
 // Reads one reply from standard input: the characters up to the line end,
 // carriage returns dropped, cut at 149 characters (the rest of the typed line
-// is discarded).  Nothing at all when input has ended.
+// is discarded).  Nothing at all when input has ended.  Standard output is
+// written out first; when that fails, or standard input cannot be read, the
+// program ends through `fatal`.
 std::optional<std::string> read_reply();
 
 // True when standard input is a terminal.
@@ -46,7 +48,9 @@ bool input_is_terminal();
 
 // Gives each of standard input, output and error that is closed at start
 // /dev/null, so that no file the program opens later takes its descriptor
-// (and receives the prompts, or the messages).  Called first in main.
+// (and receives the prompts, or the messages); then makes standard output
+// and the error stream write through the table of system calls.  Called
+// first in main.
 void guard_standard_streams();
 
 // From here on, memory that cannot be had ends the program through `fatal`

@@ -10,21 +10,12 @@
 
 namespace dsk {
 
-long file_handle::read(char* buf, std::size_t n) {
-    for (;;) {
-        ssize_t got = os().read(fd_, buf, n);
-        if (got < 0 && errno == EINTR) continue;
-        return static_cast<long>(got);
-    }
-}
+long file_handle::read(char* buf, std::size_t n) { return static_cast<long>(os().read(fd_, buf, n)); }
 
 bool file_handle::write_all(const char* buf, std::size_t n) {
     while (n > 0) {
         ssize_t put = os().write(fd_, buf, n);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        if (put < 0) return false;
         buf += put;
         n -= static_cast<std::size_t>(put);
     }
@@ -35,7 +26,6 @@ bool file_handle::read_at(std::uint64_t offset, void* buf, std::size_t n) {
     auto* out = static_cast<char*>(buf);
     while (n > 0) {
         ssize_t got = os().pread(fd_, out, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         out += got;
         offset += static_cast<std::uint64_t>(got);
@@ -57,10 +47,7 @@ std::optional<std::uint64_t> file_handle::length() {
 bool file_handle::write_at(std::uint64_t offset, const char* buf, std::size_t n) {
     while (n > 0) {
         ssize_t put = os().pwrite(fd_, buf, n, static_cast<off_t>(offset));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        if (put < 0) return false;
         buf += put;
         offset += static_cast<std::uint64_t>(put);
         n -= static_cast<std::size_t>(put);
@@ -121,24 +108,31 @@ bool is_read_only(const std::string& path) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+namespace {
+
+// The descriptor when it is a regular file; closed, and nothing, when it is
+// anything else.  A list read from a FIFO or a device would hang the
+// program or never end, so only a file is a list.  The open that gave it
+// does not wait (O_NONBLOCK, which changes nothing for a file).
+std::optional<file_handle> regular_file(int fd) {
+    if (fd < 0) return std::nullopt;
+    file_handle file(fd);
+    struct stat st {};
+    if (os().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return file;
+}
+
+}  // namespace
+
 std::optional<file_handle> open_for_reading(std::string_view name) {
     std::string path = spelling_in_current_directory(name);
-    int fd = os().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (os().fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        os().close(fd);
-        return std::nullopt;
-    }
-    return file_handle(fd);
+    return regular_file(os().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
 }
 
 std::optional<file_handle> create_for_writing(std::string_view name) {
     std::string path = spelling_in_current_directory(name);
     if (is_read_only(path)) return std::nullopt;
-    int fd = os().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::nullopt;
-    return file_handle(fd);
+    return regular_file(os().open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
 }
 
 std::optional<file_handle> open_for_appending(std::string_view name) {
@@ -191,9 +185,9 @@ bool no_hard_links(int error) {
 // Copies file `from` into the new file `to` and forces it onto stable
 // storage; a copy that fails part way is removed again.
 bool copy_to_new_file(const std::string& from, const std::string& to) {
-    int in = os().open(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (in < 0) return false;
-    file_handle source(in);
+    auto opened = regular_file(os().open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
+    if (!opened) return false;
+    file_handle source = std::move(*opened);
     int out = os().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) return false;
     file_handle copy(out);
@@ -232,6 +226,8 @@ bool rename_file(std::string_view from_name, std::string_view to_name, bool repl
     std::string from = spelling_in_current_directory(from_name);
     if (!replace && file_exists(to_name)) return false;
     std::string to = spelling_in_current_directory(to_name);
+    // A read-only file keeps its name and content, as it does on MS-DOS.
+    if (is_read_only(to)) return false;
     if (!replace) {
         if (os().rename_noreplace(from.c_str(), to.c_str()) == 0)
             return true;
@@ -250,19 +246,25 @@ bool sync_directory(const std::string& directory) {
     return errno == EINVAL || errno == ENOTSUP;
 }
 
-std::optional<file_handle> lock_file(std::string_view name, void (*waiting)()) {
+std::optional<file_handle> lock_file(std::string_view name, void (*waiting)(), bool& refused) {
+    refused = false;
     std::string path = spelling_in_current_directory(name);
-    int fd = os().open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = os().open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     // A lock file that cannot be written (a read-only one, a read-only file
     // system) can still be locked.
-    if (fd < 0) fd = os().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) fd = os().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     file_handle lock(fd);
+    // Another program's lock is waited for; any other failure (ENOLCK, as
+    // on a network file system without a lock service) means that no lock
+    // can keep the lists to one program, and none is there.
     if (os().flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
-    if (errno == EWOULDBLOCK && waiting) waiting();
-    while (os().flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return std::nullopt;
-    return lock;
+    if (errno == EWOULDBLOCK) {
+        if (waiting) waiting();
+        if (os().flock(fd, LOCK_EX) == 0) return lock;
+    }
+    refused = true;
+    return std::nullopt;
 }
 
 }  // namespace dsk

@@ -76,11 +76,13 @@ std::string spelling_in_current_directory(std::string_view name);
 // The functions below take a name of the current directory, or a path
 // whose last part is matched so in its own directory.
 
-// Opens a file for reading (name matched without regard to case).
+// Opens a file for reading (name matched without regard to case).  Only a
+// regular file opens: a FIFO, a device or a directory of that name does not,
+// and the open never waits.
 std::optional<file_handle> open_for_reading(std::string_view name);
 
 // Creates a file for writing, empty; an existing file of that name (any
-// case) is emptied, unless it is read-only.
+// case) is emptied, unless it is read-only or no regular file.
 std::optional<file_handle> create_for_writing(std::string_view name);
 
 // Opens a file for writing at its end, made empty when missing; nothing
@@ -106,7 +108,8 @@ bool keep_under_second_name(std::string_view name, std::string_view new_name);
 
 // Gives file `from` the name `to`.  With `replace`, a file under `to` is
 // replaced in one step, so that `to` never stands empty; without it the
-// rename fails while `to` exists.
+// rename fails while `to` exists.  A read-only file under `to` is never
+// replaced.
 bool rename_file(std::string_view from, std::string_view to, bool replace);
 
 // Forces the names of a directory ("" for the current one) onto stable
@@ -122,7 +125,9 @@ std::string directory_part(std::string_view path);
 // the handle is closed or the process ends.  When another process holds
 // it, `waiting` is called once, and then the call waits.  Nothing when the
 // file can be neither created nor opened: there is then no lock to take.
-std::optional<file_handle> lock_file(std::string_view name, void (*waiting)());
+// Nothing, and `refused` set, when the file is there but the system will
+// not lock it (no lock service on a network file system, say).
+std::optional<file_handle> lock_file(std::string_view name, void (*waiting)(), bool& refused);
 
 // True when a file is read-only: it has no write permission bit.
 bool is_read_only(const std::string& path);

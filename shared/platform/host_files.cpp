@@ -1,6 +1,7 @@
 #include "platform/host_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 
@@ -33,9 +34,18 @@ std::optional<file_handle> opened(int fd) {
 }  // namespace
 
 std::optional<file_status> status_of(const std::string& path) {
+    bool read_error = false;
+    return status_of(path, read_error);
+}
+
+std::optional<file_status> status_of(const std::string& path, bool& read_error) {
+    read_error = false;
     struct stat st {};
-    if (path.empty() || os().stat(path.c_str(), &st) != 0) return std::nullopt;
-    return status_from(st);
+    if (path.empty()) return std::nullopt;
+    if (os().stat(path.c_str(), &st) == 0) return status_from(st);
+    const int e = errno;
+    read_error = e != ENOENT && e != ENOTDIR && e != EACCES && e != ELOOP && e != ENAMETOOLONG;
+    return std::nullopt;
 }
 
 std::optional<file_status> status_of(const file_handle& file) {
@@ -45,7 +55,8 @@ std::optional<file_status> status_of(const file_handle& file) {
 }
 
 std::optional<file_handle> open_read_only(const std::string& path) {
-    return opened(os().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0));
+    // Never waits, for a FIFO whose writer may never come.
+    return opened(os().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0));
 }
 
 std::optional<file_handle> open_directory(const std::string& path) {

@@ -31,11 +31,16 @@ struct file_status {
 
 // What `path` names, links followed; nothing when it does not exist.
 std::optional<file_status> status_of(const std::string& path);
+// The same; when nothing, `read_error` tells whether that was for a failure
+// of the system to tell (an I/O error) rather than for a path that leads
+// nowhere or may not be looked at.
+std::optional<file_status> status_of(const std::string& path, bool& read_error);
 
 // What the open file is.
 std::optional<file_status> status_of(const file_handle& file);
 
-// Opens a file or device for reading.
+// Opens a file or device for reading, without waiting (a FIFO opens at
+// once, and a read of it finds nothing or fails).
 std::optional<file_handle> open_read_only(const std::string& path);
 
 // Opens a directory (to ask its file system), or nothing.

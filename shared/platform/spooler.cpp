@@ -1,6 +1,5 @@
 #include "platform/spooler.h"
 
-#include <cerrno>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
@@ -24,9 +23,7 @@ std::optional<started_command> start_command_reading(const char* name) {
 
 bool wait_for_command(pid_t pid) {
     int status = 0;
-    while (os().waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
+    if (os().waitpid(pid, &status, 0) < 0) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -63,31 +63,37 @@ system_calls make_real() {
 //           rewrite_calls lives;
 //           or the name of one entry of the table (open, close, read,
 //           pread, write, pwrite, ftruncate, fsync, link, rename, unlink,
-//           flock, fstat, and the directory walk's opendir, readdir,
-//           fstatat):
+//           flock, fstat, stat, statvfs, and the directory walk's opendir,
+//           readdir, fstatat), where "read" and "write" leave out the
+//           console's: "stdin" is a read of standard input, "stdout" and
+//           "stderr" writes of standard output and the error stream (none
+//           of them counts among the rewrite's calls);
 //           every call of it, counted from 1 over the whole run
 //   N       the number of the call the rule hits, or "*" for every call
-//   ACTION  an errno number: the call fails with it and does nothing;
+//   ACTION  an errno number: the call fails with it and does nothing
+//           (4, EINTR, as if a signal had come before the call began);
 //           "exit": the process ends there at once with status 99,
 //           nothing flushed or closed, as a crash would end it;
 //           "sigint": the process gets SIGINT there, as if Ctrl-C were
 //           typed at that instant, and the call is then made
 // A rule that ends the process wins; else the first rule that hits a call
-// decides its errno.  Without the variable the
-// twins behave as the programs do.
+// decides its errno.  The seam sits beneath the retry of interrupted
+// calls, as the system does.  Without the variable the twins behave as the
+// programs do.
 namespace {
 
 enum call_id {
     c_open, c_close, c_read, c_pread, c_write, c_pwrite, c_ftruncate, c_fsync, c_link, c_rename, c_unlink,
-    c_flock, c_opendir, c_readdir, c_fstatat, c_fstat, c_count
+    c_flock, c_opendir, c_readdir, c_fstatat, c_fstat, c_stat, c_statvfs, c_stdin, c_stdout, c_stderr, c_count
 };
 constexpr const char* call_names[c_count] = {"open",   "close", "read",  "pread",   "write",
                                              "pwrite", "ftruncate", "fsync", "link", "rename",
                                              "unlink", "flock", "opendir", "readdir", "fstatat",
-                                             "fstat"};
+                                             "fstat", "stat", "statvfs", "stdin", "stdout", "stderr"};
 // The calls that a list's rewrite makes.
 constexpr bool in_rewrite[c_count] = {true, true, false, false, true, true, true, true,
-                                      true, true, true, false, false, false, false, false};
+                                      true, true, true, false, false, false, false, false,
+                                      false, false, false, false, false};
 
 struct fault_rule {
     int what = -1;        // a call_id, or -1 for the rewrite's calls
@@ -169,9 +175,9 @@ system_calls real_calls;
     }
 DSK_SEAMED(c_open, int, open, (const char* p, int f, mode_t m), (p, f, m))
 DSK_SEAMED(c_close, int, close, (int fd), (fd))
-DSK_SEAMED(c_read, ssize_t, read, (int fd, void* b, std::size_t n), (fd, b, n))
+DSK_SEAMED(fd == 0 ? c_stdin : c_read, ssize_t, read, (int fd, void* b, std::size_t n), (fd, b, n))
 DSK_SEAMED(c_pread, ssize_t, pread, (int fd, void* b, std::size_t n, off_t o), (fd, b, n, o))
-DSK_SEAMED(c_write, ssize_t, write, (int fd, const void* b, std::size_t n), (fd, b, n))
+DSK_SEAMED(fd == 1 ? c_stdout : fd == 2 ? c_stderr : c_write, ssize_t, write, (int fd, const void* b, std::size_t n), (fd, b, n))
 DSK_SEAMED(c_pwrite, ssize_t, pwrite, (int fd, const void* b, std::size_t n, off_t o), (fd, b, n, o))
 DSK_SEAMED(c_ftruncate, int, ftruncate, (int fd, off_t n), (fd, n))
 DSK_SEAMED(c_fsync, int, fsync, (int fd), (fd))
@@ -182,6 +188,8 @@ DSK_SEAMED(c_unlink, int, unlink, (const char* p), (p))
 DSK_SEAMED(c_flock, int, flock, (int fd, int op), (fd, op))
 DSK_SEAMED(c_fstatat, int, fstatat, (int d, const char* p, struct stat* st, int f), (d, p, st, f))
 DSK_SEAMED(c_fstat, int, fstat, (int fd, struct stat* st), (fd, st))
+DSK_SEAMED(c_stat, int, stat, (const char* p, struct stat* st), (p, st))
+DSK_SEAMED(c_statvfs, int, statvfs, (const char* p, struct statvfs* v), (p, v))
 #undef DSK_SEAMED
 
 // The walk's calls that give a pointer, null on failure.
@@ -205,7 +213,7 @@ void add_seam(system_calls& t) {
     t.open = seamed_open, t.close = seamed_close, t.read = seamed_read, t.pread = seamed_pread;
     t.write = seamed_write, t.pwrite = seamed_pwrite, t.ftruncate = seamed_ftruncate, t.fsync = seamed_fsync;
     t.flock = seamed_flock, t.fdopendir = seamed_fdopendir, t.readdir = seamed_readdir, t.fstatat = seamed_fstatat;
-    t.fstat = seamed_fstat;
+    t.fstat = seamed_fstat, t.stat = seamed_stat, t.statvfs = seamed_statvfs;
     t.link = seamed_link, t.rename = seamed_rename, t.rename_noreplace = seamed_rename_noreplace;
     t.unlink = seamed_unlink;
 }
@@ -227,12 +235,77 @@ const system_calls& real_system_calls() {
     return real;
 }
 
-system_calls& os() {
+namespace {
+
+// The calls as the system makes them (in the test build's twins, with the
+// fault seam before each).
+system_calls& beneath() {
     static system_calls table = [] {
         system_calls t = real_system_calls();
 #ifdef DSK_FAULT_SEAM
         add_seam(t);
 #endif
+        return t;
+    }();
+    return table;
+}
+
+// The one retry of interrupted calls: a call that a signal cut short before
+// it did anything (EINTR) is made again, for every call of the table that
+// can be cut short so.  Nothing else in the system looks for EINTR.
+#define DSK_RETRIED(ret, name, params, args)                          \
+    ret retried_##name params {                                       \
+        for (;;) {                                                    \
+            ret result = beneath().name args;                         \
+            if (result != static_cast<ret>(-1) || errno != EINTR) return result; \
+        }                                                             \
+    }
+DSK_RETRIED(int, open, (const char* p, int f, mode_t m), (p, f, m))
+DSK_RETRIED(ssize_t, read, (int fd, void* b, std::size_t n), (fd, b, n))
+DSK_RETRIED(ssize_t, pread, (int fd, void* b, std::size_t n, off_t o), (fd, b, n, o))
+DSK_RETRIED(ssize_t, write, (int fd, const void* b, std::size_t n), (fd, b, n))
+DSK_RETRIED(ssize_t, pwrite, (int fd, const void* b, std::size_t n, off_t o), (fd, b, n, o))
+DSK_RETRIED(int, ftruncate, (int fd, off_t n), (fd, n))
+DSK_RETRIED(int, fsync, (int fd), (fd))
+DSK_RETRIED(int, stat, (const char* p, struct stat* st), (p, st))
+DSK_RETRIED(int, lstat, (const char* p, struct stat* st), (p, st))
+DSK_RETRIED(int, fstat, (int fd, struct stat* st), (fd, st))
+DSK_RETRIED(int, fstatat, (int d, const char* p, struct stat* st, int f), (d, p, st, f))
+DSK_RETRIED(int, link, (const char* a, const char* b), (a, b))
+DSK_RETRIED(int, rename, (const char* a, const char* b), (a, b))
+DSK_RETRIED(int, rename_noreplace, (const char* a, const char* b), (a, b))
+DSK_RETRIED(int, unlink, (const char* p), (p))
+DSK_RETRIED(int, statvfs, (const char* p, struct statvfs* v), (p, v))
+DSK_RETRIED(int, flock, (int fd, int op), (fd, op))
+DSK_RETRIED(pid_t, waitpid, (pid_t pid, int* status, int options), (pid, status, options))
+DSK_RETRIED(int, start_write_back, (int fd), (fd))
+DSK_RETRIED(int, open_unlinked_temporary, (const char* dir), (dir))
+#undef DSK_RETRIED
+
+// A close cut short has let go of the descriptor all the same (Linux
+// releases it before it can be interrupted), so it is never made again:
+// a second close could close a descriptor opened since.
+int close_once(int fd) {
+    int result = beneath().close(fd);
+    return result != 0 && errno == EINTR ? 0 : result;
+}
+int closedir_once(DIR* dir) {
+    int result = beneath().closedir(dir);
+    return result != 0 && errno == EINTR ? 0 : result;
+}
+
+}  // namespace
+
+system_calls& os() {
+    static system_calls table = [] {
+        system_calls t = beneath();
+        t.open = retried_open, t.close = close_once, t.read = retried_read, t.pread = retried_pread;
+        t.write = retried_write, t.pwrite = retried_pwrite, t.ftruncate = retried_ftruncate;
+        t.fsync = retried_fsync, t.stat = retried_stat, t.lstat = retried_lstat, t.fstat = retried_fstat;
+        t.fstatat = retried_fstatat, t.link = retried_link, t.rename = retried_rename;
+        t.rename_noreplace = retried_rename_noreplace, t.unlink = retried_unlink, t.closedir = closedir_once;
+        t.statvfs = retried_statvfs, t.flock = retried_flock, t.waitpid = retried_waitpid;
+        t.start_write_back = retried_start_write_back, t.open_unlinked_temporary = retried_open_unlinked_temporary;
         return t;
     }();
     return table;

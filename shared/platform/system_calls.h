@@ -61,7 +61,10 @@ struct system_calls {
     int (*open_unlinked_temporary)(const char* dir) = nullptr;
 };
 
-// The table in force.  Tests may change its entries; the programs never do.
+// The table in force.  Every call in it that a signal can cut short
+// (EINTR) is made again until it is not: callers never see EINTR.  A close
+// is the exception: it has let go of the descriptor all the same, and
+// counts as done.  Tests may change its entries; the programs never do.
 system_calls& os();
 
 // The table as the system gives it.

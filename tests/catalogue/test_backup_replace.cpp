@@ -77,18 +77,36 @@ TEST_F(BackupReplace, AReadOnlyBackupLeavesTheListAsItWas) {
                                      {"DSKMAST.$$$", "two\r\n"}}));
 }
 
-TEST_F(BackupReplace, AReadOnlyListIsStillReplaced) {
-    // Read-only forbids deleting and overwriting a file, not giving it a
-    // second name: the old list becomes the backup, the new one the list.
+TEST_F(BackupReplace, AReadOnlyListIsNotReplaced) {
+    // Read-only forbids renaming another file onto the list's name: the
+    // list and the backup before stay, the new content stays behind.
     write_file("DSKFREE.DSK", "one\r\n");
+    write_file("DSKFREE.BAK", "older\r\n");
     chmod("DSKFREE.DSK", 0444);
-    EXPECT_EQ(rewrite("DSKFREE.DSK", "two"), "");
-    EXPECT_EQ(files(), (dir_snapshot{{"DSKFREE.DSK", "two\r\n"}, {"DSKFREE.BAK", "one\r\n"}}));
+    EXPECT_EQ(rewrite("DSKFREE.DSK", "two"), "ERROR renaming DSKFREE.$$$ to .DSK\n");
+    EXPECT_EQ(files(), (dir_snapshot{{"DSKFREE.DSK", "one\r\n"},
+                                     {"DSKFREE.BAK", "older\r\n"},
+                                     {"DSKFREE.$$$", "two\r\n"}}));
+}
+
+TEST_F(BackupReplace, ABackupThatCannotBeMadeKeepsTheOneBefore) {
+    // The new backup cannot take its name (a directory holds it): the
+    // backup before is still there, and the list is not replaced.
+    write_file("DSKMAST.DSK", "one\r\n");
+    write_file("DSKMAST.BAK", "older\r\n");
+    std::filesystem::create_directory("DSKMAST.BA$");
+    EXPECT_EQ(rewrite("DSKMAST.DSK", "two"),
+              "ERROR renaming DSKMAST.DSK to .BAK\nERROR renaming DSKMAST.$$$ to .DSK\n");
+    std::filesystem::remove("DSKMAST.BA$");
+    EXPECT_EQ(files(), (dir_snapshot{{"DSKMAST.DSK", "one\r\n"},
+                                     {"DSKMAST.BAK", "older\r\n"},
+                                     {"DSKMAST.$$$", "two\r\n"}}));
 }
 
 TEST_F(BackupReplace, FilesOfAnyCaseAreTheListsFiles) {
     write_file("dskfree.dsk", "one\r\n");
     write_file("DskFree.Bak", "older\r\n");
     EXPECT_EQ(rewrite("DSKFREE.DSK", "two"), "");
-    EXPECT_EQ(files(), (dir_snapshot{{"dskfree.dsk", "two\r\n"}, {"DSKFREE.BAK", "one\r\n"}}));
+    // The backup before is replaced under its own spelling.
+    EXPECT_EQ(files(), (dir_snapshot{{"dskfree.dsk", "two\r\n"}, {"DskFree.Bak", "one\r\n"}}));
 }

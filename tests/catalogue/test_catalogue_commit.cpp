@@ -52,9 +52,9 @@ TEST(CatalogueCommit, InterruptedRunsLeaveBothListsOldOrBothNew) {
     } cases[] = {
         {"dskscan, Ctrl-C in the middle of the walk", "dskscan", "fstatat:100:sigint", 128 + SIGINT, false, false,
          false},
-        {"dskscan, killed between the renames", "dskscan", "rename:2:exit", seam_exit_status, true, false, true},
-        {"dskdrop, killed between the renames", "dskdrop", "rename:2:exit", seam_exit_status, true, false, true},
-        {"dskscan, killed after the record", "dskscan", "rename:1:exit", seam_exit_status, false, false, true},
+        {"dskscan, killed between the renames", "dskscan", "rename:4:exit", seam_exit_status, true, false, true},
+        {"dskdrop, killed between the renames", "dskdrop", "rename:4:exit", seam_exit_status, true, false, true},
+        {"dskscan, killed after the record", "dskscan", "rename:3:exit", seam_exit_status, false, false, true},
         {"dskscan, killed before the record", "dskscan", "pwrite:1:exit", seam_exit_status, false, false, false},
         // Temporary files, the record, then the directory: the renames may
         // not have reached the disk, so the record stays for the next writer.

@@ -95,7 +95,7 @@ TEST(LargeLists, PurgeDropsExactlyTheDisksLinesInEveryShapeOfList) {
     }
 }
 
-TEST(LargeLists, IndexIsTheSameWhateverTheLineEndsAndStrayCarriageReturnsPastTheNumber) {
+TEST(LargeLists, IndexIsTheSameWhateverTheLineEnds) {
     const auto lines = master_lines();
     auto index_of = [](const std::string& list) {
         scratch_dir dir;
@@ -108,10 +108,9 @@ TEST(LargeLists, IndexIsTheSameWhateverTheLineEndsAndStrayCarriageReturnsPastThe
     std::string plain = index_of(list_of(lines, 0, "\r\n"));
     EXPECT_GT(plain.size(), 300000u);  // more than one block
     EXPECT_EQ(index_of(list_of(lines, 20000, "\n")), plain);
-    // A carriage return past offset 23 is dropped by the reader and never
-    // reaches the index; the lines from it on are taken one at a time.
-    std::vector<std::string> with_cr = lines;
-    for (std::size_t i = 9000; i < with_cr.size(); i += 5)
-        if (with_cr[i].size() > 25) with_cr[i] = with_cr[i].substr(0, 25) + "\r" + with_cr[i].substr(25);
-    EXPECT_EQ(index_of(list_of(with_cr, 0, "\r\n")), plain);
+    // Lines that end in a carriage return alone are lines like the others;
+    // the lines from the first of them on are taken one at a time.
+    std::string bare_cr;
+    for (std::size_t i = 0; i < lines.size(); ++i) bare_cr += lines[i] + (i >= 9000 && i % 5 == 0 ? "\r" : "\r\n");
+    EXPECT_EQ(index_of(bare_cr), plain);
 }

@@ -71,7 +71,9 @@ TEST(LineReader, WhatALineIs) {
     } cases[] = {
         {"empty file", "", {}},
         {"CR LF and bare LF", "a\r\nb\nc\r\n", {"a", "b", "c"}},
-        {"every carriage return dropped", "a\r\r\nb\rc\n\rd\r\n", {"a", "bc", "d"}},
+        {"carriage returns before a line feed dropped", "a\r\r\nb\r\n", {"a", "b"}},
+        {"a carriage return alone ends a line", "a\rb\r\rc\nd\r", {"a", "b", "", "c", "d"}},
+        {"so does one before other carriage returns", "a\r\r\rb\r\n", {"a", "", "", "b"}},
         {"empty line is a line", "a\r\n\r\nb\r\n", {"a", "", "b"}},
         {"last line without line end", "a\r\nlast", {"a", "last"}},
         {"last piece of carriage returns only", "a\r\n\r\r", {"a"}},
@@ -87,7 +89,7 @@ TEST(LineReader, WhatALineIs) {
 TEST(LineReader, LongLinesAreReadWholeAcrossBlocks) {
     // Lines that end just before, on and just after the first block's end,
     // one that fills a block exactly, and ones that need the buffer to grow
-    // twice; carriage returns inside them are dropped too.
+    // twice; a carriage return inside one ends it there.
     std::vector<std::string> lines;
     lines.push_back(std::string(block - 3, 'a'));           // with CR LF ends at block - 1
     lines.push_back("b");                                    // straddles the boundary
@@ -97,17 +99,23 @@ TEST(LineReader, LongLinesAreReadWholeAcrossBlocks) {
     std::string content = with_crlf(lines);
     std::string middle_cr = std::string(block + 5, 'f') + "\r" + std::string(100, 'g');
     content += middle_cr + "\n" + std::string(2 * block, 'h');  // and a long last line without end
-    lines.push_back(std::string(block + 5, 'f') + std::string(100, 'g'));
+    lines.push_back(std::string(block + 5, 'f'));
+    lines.push_back(std::string(100, 'g'));
     lines.push_back(std::string(2 * block, 'h'));
     EXPECT_EQ(lines_of(content), lines);
 }
 
 TEST(LineReader, CarriageReturnOnTheLastByteOfABlock) {
-    // The first read ends between the CR and the LF of the first line; a
-    // lone CR follows in the next block.
+    // The first read ends between the CR and the LF of the first line, and
+    // then between a lone CR and what follows it; a lone CR follows in the
+    // next block.
     std::string first(block - 1, 'a');
     std::string content = first + "\r\n" + "b\r\n" + "c\rd\r\n" + "e\r\n";
-    std::vector<std::string> expect = {first, "b", "cd", "e"};
+    std::vector<std::string> expect = {first, "b", "c", "d", "e"};
+    EXPECT_EQ(lines_of(content), expect);
+    EXPECT_SAME_TEXT(copy_list(content, [](std::string_view) { return true; }), with_crlf(expect));
+    content = first + "\r" + "b\r\r\n" + "c\r";
+    expect = {first, "b", "c"};
     EXPECT_EQ(lines_of(content), expect);
     EXPECT_SAME_TEXT(copy_list(content, [](std::string_view) { return true; }), with_crlf(expect));
 }
@@ -147,11 +155,18 @@ TEST(ListCopy, KeptLinesComeBackExactlyWithCrLf) {
             for (char& ch : text) ch = static_cast<char>('A' + random() % 26);
             if (i % 11 == 0) text += std::string("\0z", 2);
             std::string stored = text;
-            if (inner_cr && i % 13 == 0 && !stored.empty())
-                stored = stored.substr(0, stored.size() / 2) + '\r' + stored.substr(stored.size() / 2);
             bool drop = i % 7 == 0;
-            text = (drop ? "D" : "K") + text;
-            stored = (drop ? "D" : "K") + stored;
+            const std::string mark = drop ? "D" : "K";
+            // A carriage return inside a line ends it: two lines.
+            if (inner_cr && i % 13 == 0 && !stored.empty()) {
+                std::string front = mark + stored.substr(0, stored.size() / 2);
+                content += front + '\r';
+                if (!drop) kept.push_back(front);
+                stored = stored.substr(stored.size() / 2);
+                text = stored;
+            }
+            text = mark + text;
+            stored = mark + stored;
             content += stored + (i % 5 == 0 ? "\n" : "\r\n");
             if (!drop) kept.push_back(text);
         }

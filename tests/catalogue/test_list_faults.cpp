@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "fault_seam.h"
 #include "list_files.h"
 #include "run_program.h"
 #include "scratch.h"
@@ -244,7 +245,10 @@ TEST(ListFaults, StandardOutputThatCannotBeWritten) {
     } cases[] = {
         {"dskhole", "\n", "  or just <CR> for single column:ERROR writing standard output."},
         {"dskhole", "x\n", "  or just <CR> for single column:ERROR writing standard output."},
-        {"dsklist", "CON:\n", "ERROR writing output file."},
+        // The prompt cannot be written: nothing is read, no list changes.
+        {"dsklist", "CON:\n", "ERROR writing standard output."},
+        {"dskdrop", "5\n", "ERROR writing standard output."},
+        {"dskscan", "a\n", "ERROR writing standard output."},
     };
     // A full device, and a pipe whose reader has gone.
     for (bool pipe : {false, true}) {
@@ -257,6 +261,13 @@ TEST(ListFaults, StandardOutputThatCannotBeWritten) {
             EXPECT_EQ(last_line(r.err), t.message) << t.program;
         }
     }
+    // The prompt written, the index on "CON:" not.
+    run_options o;
+    o.stdout_path = dir / "OUT.TXT";
+    run_result r = run_with_faults(dir.path(), "dsklist", "CON:\n", "stdout:2:28", o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(last_line(r.err), "ERROR writing output file.");
+    std::filesystem::remove(dir / "OUT.TXT");
     EXPECT_EQ(snapshot(dir.path()), (dir_snapshot{{"DSKMAST.DSK", c.master}, {"DSKFREE.DSK", c.free}}));
 }
 

@@ -67,9 +67,12 @@ const std::set<std::string> recovery_notices = {
     "\tFinished a change of DSKFREE.DSK and DSKMAST.DSK that was cut short.",
     "\tFinished a change of DSKFREE.DSK that was cut short.",
 };
-// The messages that a replacement writes before the program goes on.
+// The messages that a replacement writes before the program goes on with
+// a list left as it was.  A list that was only read and failed to close has
+// lost nothing: its replacement goes on.
 bool is_replace_message(const std::string& line) {
-    return line.starts_with("ERROR closing") || line.starts_with("ERROR renaming");
+    return (line.starts_with("ERROR closing") && !line.starts_with("ERROR closing old")) ||
+           line.starts_with("ERROR renaming");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -200,11 +203,17 @@ TEST_P(RewriteSweep, EveryCallFailingOrEndingTheRunLeavesWholeLists) {
                 EXPECT_EQ(r.status, seam_exit_status) << what;
             } else {
                 // Going on after a failed replacement ends with status 1,
-                // and a status 0 means both lists are new.
-                bool replace_failed = false;
-                for (const std::string& line : lines_of(r.err)) replace_failed |= is_replace_message(line);
+                // and a status 0 means both lists are new.  A list that
+                // was only read and failed to close fails nothing.
+                bool replace_failed = false, old_close_failed = false;
+                for (const std::string& line : lines_of(r.err)) {
+                    replace_failed |= is_replace_message(line);
+                    old_close_failed |= line.starts_with("ERROR closing old");
+                }
                 if (replace_failed) {
                     EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+                } else if (old_close_failed) {
+                    EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
                 }
                 if (r.status == 0) {
                     EXPECT_TRUE(read_file(lists_ + "/DSKMAST.DSK") == new_master_) << what;
@@ -221,6 +230,37 @@ TEST_P(RewriteSweep, EveryCallFailingOrEndingTheRunLeavesWholeLists) {
     EXPECT_GT(saw_old_, 0);
     EXPECT_GT(saw_new_, 0);
     EXPECT_GT(saw_mixed_, 0);
+}
+
+TEST_P(RewriteSweep, EveryCallCutShortBySignalIsMadeAgain) {
+    // EINTR on any one call of the rewrite: the run goes on as if nothing
+    // had happened, to the same lists and the same words.
+    ASSERT_NO_FATAL_FAILURE(learn_the_normal_run());
+    reset();
+    const run_result normal = run("");
+    const int calls = count_calls("");
+    ASSERT_GE(calls, 16);
+    for (int n = 1; n <= calls; ++n) {
+        const std::string what = "call " + std::to_string(n) + " interrupted";
+        reset();
+        run_result r = run("rewrite:" + std::to_string(n) + ":4");
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+        EXPECT_EQ(r.err, normal.err) << what;
+        EXPECT_EQ(r.out, normal.out) << what;
+        EXPECT_TRUE(read_file(lists_ + "/DSKMAST.DSK") == new_master_) << what;
+        EXPECT_TRUE(read_file(lists_ + "/DSKFREE.DSK") == new_free_) << what;
+        EXPECT_TRUE(read_file(lists_ + "/DSKMAST.BAK") == GetParam().master) << what;
+        EXPECT_EQ(read_file(lists_ + "/DSKLOCK.$$$"), "") << what;
+    }
+    // And on the calls around it: the lock, the console, the lists' reads.
+    for (const char* rules : {"flock:1:4", "stdin:1:4", "stdout:1:4", "stderr:1:4", "read:1:4", "open:1:4",
+                              "stat:1:4", "fstat:1:4", "pread:1:4", "pread:5:4"}) {
+        reset();
+        run_result r = run(rules);
+        EXPECT_EQ(r.status, 0) << rules << "\n" << r.err;
+        EXPECT_EQ(r.out, normal.out) << rules;
+        EXPECT_TRUE(read_file(lists_ + "/DSKMAST.DSK") == new_master_) << rules;
+    }
 }
 
 TEST_P(RewriteSweep, AWriterEndedWhileItFinishesACommitLeavesItToTheNext) {

@@ -165,12 +165,12 @@ TEST(Dskdrop, OnlyTheDiskNumberFieldDecidesAndKeptLinesStayExact) {
          crlf("A.txt              1 001/\n") + "\x1a" + crlf("B.txt              1 002/\n"),
          crlf("    1K 001 \n") + "\x1a" + "junk", crlf("A.txt              1 001/\n"),
          crlf("    1K 001 \n")},
-        {"long lines, NUL bytes, carriage returns inside a line",
+        {"long lines, NUL bytes, a carriage return inside a line ends it",
          crlf("A.txt              1 001/" + std::string(5000, 'p') + "\n") +
              std::string("B.txt              1 002/a\0b\r\n", 30) + "C.txt  \r            1 003/\r\n",
          crlf("    1K 001 " + std::string(300, 'L') + "\n"),
          crlf("A.txt              1 001/" + std::string(5000, 'p') + "\n") +
-             std::string("B.txt              1 002/a\0b\r\n", 30) + "C.txt              1 003/\r\n",
+             std::string("B.txt              1 002/a\0b\r\n", 30) + "C.txt  \r\n            1 003/\r\n",
          crlf("    1K 001 " + std::string(300, 'L') + "\n")},
     };
     for (const auto& c : cases) {
@@ -196,7 +196,7 @@ TEST(Dskdrop, ListsAreFoundInAnyCaseAndKeepTheirNames) {
     EXPECT_EQ(snapshot(dir.path()),
               (dir_snapshot{
                   {"dskmast.dsk", crlf(master.substr(master.find("COMMAND.com    25307 007")))},
-                  {"DSKMAST.BAK", crlf(master)},  // the old backup went; the new one is made
+                  {"dskmast.bak", crlf(master)},  // the old backup replaced under its own name
                   {"DskFree.Dsk", crlf("    0K 007 SYSTEM\n   12K 012 D007\n")},
                   {"DSKFREE.BAK", crlf(free_list)},
                   {"DSKLOCK.$$$", ""},

@@ -157,3 +157,63 @@ TEST_P(DskscanWholeImage, MasterListHoldsEveryFileMtoolsLists) {
 
 INSTANTIATE_TEST_SUITE_P(Images, DskscanWholeImage, testing::ValuesIn(image_kinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+std::uint16_t le16_at(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+void put_le16(std::string& b, std::size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8 & 0xFF);
+}
+
+// A FAT16 image whose directory BIG holds `entries` entries, "." and ".."
+// among them: its cluster chain grown over the free clusters after its
+// first one, in every FAT, and filled with files F0000002.TXT and on.
+std::string image_with_big_directory(const catalogue_dir& cat, std::size_t entries) {
+    const std::string image = cat.scratch("big.img");
+    EXPECT_TRUE(mtools("mkfs.fat -C -F 16 -s 4 '" + image + "' 16384 >/dev/null && mmd -i '" + image + "' ::BIG"));
+    std::string b = read_file(image);
+    const std::size_t bps = le16_at(b, 11), spc = static_cast<unsigned char>(b[13]), reserved = le16_at(b, 14);
+    const std::size_t fats = static_cast<unsigned char>(b[16]), root_entries = le16_at(b, 17);
+    const std::size_t fat_bytes = le16_at(b, 22) * bps, cluster_bytes = bps * spc;
+    const std::size_t root = (reserved + fats * le16_at(b, 22)) * bps, data = root + root_entries * 32;
+    std::size_t first = 0;
+    for (std::size_t e = root; e < data; e += 32)
+        if (b.compare(e, 11, "BIG        ") == 0) first = le16_at(b, e + 26);
+    EXPECT_GE(first, 2u);
+    const std::size_t clusters = (entries * 32 + cluster_bytes - 1) / cluster_bytes;
+    for (std::size_t f = 0; f < fats; ++f)
+        for (std::size_t i = 0; i < clusters; ++i)
+            put_le16(b, reserved * bps + f * fat_bytes + (first + i) * 2, i + 1 < clusters ? first + i + 1 : 0xFFFF);
+    const std::size_t start = data + (first - 2) * cluster_bytes;  // "." and ".." stay
+    for (std::size_t n = 2; n < entries; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "F%07zuTXT", n % 10000000);
+        std::string entry(32, '\0');
+        entry.replace(0, 11, name);
+        entry[11] = 0x20;
+        b.replace(start + n * 32, 32, entry);
+    }
+    write_file(image, b);
+    return image;
+}
+
+}  // namespace
+
+TEST(DskscanImages, ADirectoryOfMoreEntriesThanFatAllowsIsCutWithANotice) {
+    // 65,536 entries are the most FAT numbers; a hostile image chains more.
+    const std::string cut = "\tDirectory too large in drive A: not catalogued past 65,536 entries.\n";
+    for (std::size_t entries : {std::size_t{65536}, std::size_t{65540}}) {
+        catalogue_dir cat;
+        run_result r = scan(cat, image_with_big_directory(cat, entries), "7\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find(cut) != std::string::npos, entries > 65536) << entries << "\n" << r.err;
+        // Every entry up to the limit but "." and "..", and none past it.
+        const std::string master = cat.master();
+        EXPECT_EQ(std::count(master.begin(), master.end(), '\n'), 65534) << entries;
+        EXPECT_NE(master.find("F0065535.txt"), std::string::npos) << entries;
+        EXPECT_EQ(master.find("F0065536.txt"), std::string::npos) << entries;
+    }
+}

@@ -141,5 +141,70 @@ TEST(DskscanReadErrors, AnImageWhoseLengthCannotBeToldCannotBeRead) {
     const std::string image = cat.scratch("disk.img");
     ASSERT_TRUE(mtools("mkfs.fat -C " + image + " 360 >/dev/null"));
     run_result r = run_with_faults(cat.lists(), "dskscan", "", "fstat:*:5", drive_options({{"DSK_DRIVE_A", image}}));
-    EXPECT_NE(r.err.find("\tDrives: A: cannot be read: " + image + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\tDrives: A: cannot be read: input/output error: " + image + "\n"), std::string::npos) << r.err;
+}
+
+TEST(DskscanReadErrors, EveryFailedReadOfAnImageChangesNeitherList) {
+    // Each read of the image in turn fails (EIO), and each look at what the
+    // drive's path names (stat), as when the drive goes away in the middle
+    // of a walk: the run either says that
+    // the disk cannot be read and changes neither list, with status 1, or
+    // (where the failed read was one of telling the image's kind, which is
+    // read again when the disk is opened) catalogues it exactly as a run
+    // without faults does.  Never a free space of 0K, a disk without files,
+    // "Invalid drive chosen." or a question for the number because the
+    // label could not be read.  Then every read failing: the banner says
+    // why the drive cannot be read, and so does the run.
+    catalogue_dir scratch;
+    const std::string raw = scratch.scratch("disk.img");
+    ASSERT_TRUE(mtools("mkfs.fat -C -n 'DISK 007' " + raw + " 360 >/dev/null && printf 'hello\\n' >" + raw +
+                       ".h && mmd -i " + raw + " ::SUB ::ZZZ && mcopy -i " + raw + " " + raw + ".h ::HELLO.TXT && mcopy -i " +
+                       raw + " " + raw + ".h ::SUB/NOTES.TXT && mcopy -i " + raw + " " + raw + ".h ::ZZZ/LAST.TXT" +
+                       " && dsktrans -itype raw -otype imd -format ibm360 " + raw + " " + raw + ".imd >/dev/null 2>&1"));
+    auto expect_refused = [](const catalogue_dir& cat, const run_result& r, const std::string& what) {
+        EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find(read_error), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Invalid drive chosen."), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.find("No DOS-2 Volume Label found"), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.out.find("Enter [optional"), std::string::npos) << what << "\n" << r.out;
+        EXPECT_EQ(cat.master(), master_before) << what;
+        EXPECT_EQ(cat.free(), free_before) << what;
+    };
+    for (const std::string& image : {raw, raw + ".imd"}) {
+        catalogue_dir clean(master_before, free_before);
+        const run_options drive = drive_options({{"DSK_DRIVE_A", image}}, {"a"});
+        ASSERT_EQ(run_with_faults(clean.lists(), "dskscan", "\n", "", drive).status, 0);
+        for (const std::string call : {"pread", "stat"}) {
+            int calls = 0, refused = 0;
+            for (int n = 1;; ++n) {
+                catalogue_dir cat(master_before, free_before);
+                run_result r = run_with_faults(cat.lists(), "dskscan", "\n", call + ":" + std::to_string(n) + ":exit", drive);
+                if (r.status != seam_exit_status) break;
+                calls = n;
+            }
+            ASSERT_GT(calls, 0) << image << " " << call;
+            for (int n = 1; n <= calls; ++n) {
+                const std::string what = image + ", " + call + " " + std::to_string(n);
+                catalogue_dir cat(master_before, free_before);
+                run_result r = run_with_faults(cat.lists(), "dskscan", "\n", call + ":" + std::to_string(n) + ":5", drive);
+                if (r.status == 0) {
+                    EXPECT_EQ(cat.master(), clean.master()) << what;
+                    EXPECT_EQ(cat.free(), clean.free()) << what;
+                    continue;
+                }
+                ++refused;
+                expect_refused(cat, r, what);
+            }
+            // The FAT, the root and the walk are read once the disk is open.
+            if (image == raw) {
+                EXPECT_GT(refused, 5) << image << " " << call;
+            }
+        }
+
+        catalogue_dir cat(master_before, free_before);
+        run_result r = run_with_faults(cat.lists(), "dskscan", "\n", "pread:*:5", drive);
+        EXPECT_NE(r.err.find("\tDrives: A: cannot be read: input/output error: " + image + "\n"), std::string::npos)
+            << r.err;
+        expect_refused(cat, r, image + ", every read");
+    }
 }
