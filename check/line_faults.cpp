@@ -88,6 +88,37 @@ bool plain_master_start(const char* line) {
     const unsigned first_digit = static_cast<unsigned>(__builtin_ctz(size_digits));
     return line[13 + first_digit] != '0' || first_digit == 6;
 }
+
+// The path field of the usual line and its line end, sixteen bytes a step:
+// `path` is offset 25 of a line whose bytes up to `end` may be read.  The
+// length of the path when it is sound (path_field_sound) and the line ends
+// after it in CR LF or a bare line feed; npos for anything else, and for a
+// line that reaches within 16 bytes of `end`, which the exact check then
+// looks at.
+std::size_t usual_path_length(const char* path, const char* end) {
+    const __m128i last_control = _mm_set1_epi8(31), del = _mm_set1_epi8(127), backslash = _mm_set1_epi8('\\');
+    const __m128i a = _mm_set1_epi8('A'), letters = _mm_set1_epi8(25);
+    for (const char* q = path; q + 16 < end; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // The bytes that stop the walk: control characters (the line end
+        // among them), DEL, upper case, and the backslashes between names.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v);
+        const __m128i upper = _mm_cmpeq_epi8(_mm_min_epu8(_mm_sub_epi8(v, a), letters), _mm_sub_epi8(v, a));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(control, upper),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, backslash)));
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stops)); m != 0; m &= m - 1) {
+            const char* s = q + __builtin_ctz(m);  // s[1] is before `end`
+            if (*s == '\\') {
+                // A name before it and one after it.
+                if (s == path || s[1] == '\\' || s[1] == '\r' || s[1] == '\n') return std::string_view::npos;
+                continue;
+            }
+            if (*s == '\n' || (*s == '\r' && s[1] == '\n')) return static_cast<std::size_t>(s - path);
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
 #endif
 
 // The bytes that no directory name holds: control characters, upper case.
@@ -137,6 +168,17 @@ line_fault master_line_fault(std::string_view line) {
     if (line[24] != '/') return line_fault::no_slash;
     if (!path_field_sound(line.substr(25))) return line_fault::path_field;
     return line_fault::none;
+}
+
+std::size_t usual_master_line(const char* line, const char* end) {
+#if defined(__SSE2__)
+    if (end - line < 25 + 17 || !plain_master_start(line)) return 0;
+    std::size_t path = usual_path_length(line + 25, end);
+    return path == std::string_view::npos ? 0 : 25 + path;
+#else
+    (void)line, (void)end;
+    return 0;
+#endif
 }
 
 line_fault free_line_fault(std::string_view line) {

@@ -120,4 +120,30 @@ line_verdict list_check::place(std::string_view text) {
     return verdict;
 }
 
+std::size_t list_check::take_usual_lines(std::string_view block) {
+    if (kind_ != list_kind::master || previous_line_ == 0 || (ctrl_z_line_ != 0 && !ctrl_z_reported_)) return 0;
+    const char* b = block.data();
+    const char* end = b + block.size();
+    // The line before stays where it stands, in the block or in previous_,
+    // and is copied once, when the walk ends.
+    std::string_view before = previous_;
+    std::size_t at = 0;
+    std::uint64_t line = line_;
+    while (std::size_t length = usual_master_line(b + at, end)) {
+        std::string_view text(b + at, length);
+        if (compare_readable(before, text, 3) >= 0) break;  // out of order or a repeat: take() says which
+        const auto disk = static_cast<std::size_t>(disk_at(text, master_number_offset));
+        ++line;
+        if (first_line_[disk] == 0) first_line_[disk] = line;
+        before = text;
+        at += length + (b[at + length] == '\r' ? 2 : 1);
+    }
+    if (at == 0) return 0;
+    findings_.clear();
+    line_ = line;
+    previous_.assign(before);
+    previous_line_ = line;
+    return at;
+}
+
 }  // namespace dsk

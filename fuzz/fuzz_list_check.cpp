@@ -1,21 +1,43 @@
 // Any bytes as a master list and as a free list, line by line through the
 // check that DSKCHECK makes: it must neither crash nor read outside a line,
 // and every line it takes as readable must be one that the line format
-// takes, every other one unreadable.
+// takes, every other one unreadable.  Then the same block through the walk
+// that DSKCHECK makes of it, the usual master lines by the quick look: it
+// must stop where the line walk stops, with the same findings on the same
+// lines and the same first line of each disk.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catalogue/line_blocks.h"
 #include "line_faults.h"
 #include "list_check.h"
+
+namespace {
+
+struct seen {
+    dsk::finding_kind kind;
+    std::uint64_t line;
+    dsk::line_fault fault;
+    std::uint64_t other;
+    std::string disk;
+    bool operator==(const seen&) const = default;
+};
+
+void keep(const dsk::list_check& check, std::vector<seen>& out) {
+    for (const dsk::finding& f : check.findings()) out.push_back({f.kind, f.line, f.fault, f.other, std::string(f.disk)});
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string block(reinterpret_cast<const char*>(data), size);
     if (block.empty() || block.back() != '\n') block += '\n';
     for (auto kind : {dsk::list_kind::master, dsk::list_kind::free}) {
         dsk::list_check check(kind);
-        dsk::take_plain_lines(block, [&](std::string_view line) {
+        std::vector<seen> one_by_one;
+        std::size_t taken = dsk::take_plain_lines(block, [&](std::string_view line) {
             // Each line in a buffer of its own, so that a read past its end is seen.
             std::string own(line);
             for (const dsk::checked_line& checked : check.take(own)) {
@@ -26,8 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                             : dsk::free_line_fault(checked.text);
                 if (readable != (fault == dsk::line_fault::none)) std::abort();
             }
+            keep(check, one_by_one);
             return true;
         });
+
+        // The block in a buffer of its own, for the same reason.
+        std::vector<char> own(block.begin(), block.end());
+        dsk::list_check quick(kind);
+        std::vector<seen> walked;
+        std::size_t walked_to = dsk::check_lines(quick, std::string_view(own.data(), own.size()),
+                                                 [&] { keep(quick, walked); });
+        if (walked_to != taken || walked != one_by_one) std::abort();
+        for (int disk = 0; disk < 1000; ++disk)
+            if (quick.first_line_of(disk) != check.first_line_of(disk)) std::abort();
     }
     return 0;
 }
