@@ -9,7 +9,6 @@
 //   characters without blanks, tabs or dots, or nothing).
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 namespace dsk {
@@ -36,14 +35,6 @@ enum class line_fault {
 line_fault master_line_fault(std::string_view line);
 line_fault free_line_fault(std::string_view line);
 
-// A quick look at the usual master line, for a walk through a block of
-// whole lines: when the line that starts at `line` is in the master format
-// with a name without blanks inside it, a size of digits alone, and ends
-// in CR LF or a bare line feed, the length of its text (without the line
-// end).  0 for every other line, and for one that reaches within 16 bytes
-// of `end` (the end of what may be read), which master_line_fault then
-// looks at.  A line given a length is one that master_line_fault takes.
-std::size_t usual_master_line(const char* line, const char* end);
 
 // What is wrong, in a few words: "size field (offsets 13-19) holds no size".
 std::string_view fault_text(line_fault fault);

@@ -1,12 +1,16 @@
 #include "list_check.h"
 
+#include <bit>
 #include <cstring>
 
 #include "catalogue/catalogue_lines.h"
+#include "usual_lines.h"
 
 namespace dsk {
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "lines are compared eight bytes a word");
 
 constexpr char ctrl_z = 26;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -22,6 +26,18 @@ int compare_readable(std::string_view a, std::string_view b, std::size_t words) 
         if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
     }
     return compare_whole_lines(a, b);
+}
+
+// Where two lines of at least 8 * `words` bytes first differ within those
+// bytes, or 8 * `words` when they agree in all of them.
+std::size_t first_difference(const char* a, const char* b, std::size_t words) {
+    for (std::size_t i = 0; i < words; ++i) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + 8 * i, 8);
+        std::memcpy(&y, b + 8 * i, 8);
+        if (x != y) return 8 * i + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;  // the first byte in memory is the lowest
+    }
+    return 8 * words;
 }
 
 int disk_at(std::string_view line, std::size_t offset) {
@@ -129,9 +145,18 @@ std::size_t list_check::take_usual_lines(std::string_view block) {
     std::string_view before = previous_;
     std::size_t at = 0;
     std::uint64_t line = line_;
-    while (std::size_t length = usual_master_line(b + at, end)) {
-        std::string_view text(b + at, length);
-        if (compare_readable(before, text, 3) >= 0) break;  // out of order or a repeat: take() says which
+    while (end - (b + at) >= 24) {
+        // The first 24 bytes against those of the line before: where they
+        // first differ, the order.  A line that begins with the same name
+        // field has a name in the format.
+        const char* p = b + at;
+        std::size_t differ = first_difference(before.data(), p, 3);
+        if (differ < 24 && static_cast<unsigned char>(p[differ]) < static_cast<unsigned char>(before[differ])) break;
+        std::size_t length = usual::master_line_length(p, end, differ >= 12);
+        if (length == 0) break;
+        std::string_view text(p, length);
+        // Out of order or a repeat: take() says which.
+        if (differ == 24 && compare_whole_lines(before, text) >= 0) break;
         const auto disk = static_cast<std::size_t>(disk_at(text, master_number_offset));
         ++line;
         if (first_line_[disk] == 0) first_line_[disk] = line;

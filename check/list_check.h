@@ -70,7 +70,7 @@ public:
 
     // The quick walk: takes the lines at the start of `block` (whole lines
     // of the list as line_reader::whole_lines gives them) for as long as
-    // each is a usual master line (usual_master_line) that sorts after the
+    // each is a usual master line (usual_lines.h) that sorts after the
     // readable line before it.  Such a line has nothing to report, and
     // take() would find nothing in it either.  Returns how much of the
     // block it took: the start of the first line it left, which take()
