@@ -28,18 +28,6 @@ int compare_readable(std::string_view a, std::string_view b, std::size_t words) 
     return compare_whole_lines(a, b);
 }
 
-// Where two lines of at least 8 * `words` bytes first differ within those
-// bytes, or 8 * `words` when they agree in all of them.
-std::size_t first_difference(const char* a, const char* b, std::size_t words) {
-    for (std::size_t i = 0; i < words; ++i) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + 8 * i, 8);
-        std::memcpy(&y, b + 8 * i, 8);
-        if (x != y) return 8 * i + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;  // the first byte in memory is the lowest
-    }
-    return 8 * words;
-}
-
 int disk_at(std::string_view line, std::size_t offset) {
     return (line[offset] - '0') * 100 + (line[offset + 1] - '0') * 10 + (line[offset + 2] - '0');
 }
@@ -150,7 +138,7 @@ std::size_t list_check::take_usual_lines(std::string_view block) {
         // first differ, the order.  A line that begins with the same name
         // field has a name in the format.
         const char* p = b + at;
-        std::size_t differ = first_difference(before.data(), p, 3);
+        std::size_t differ = usual::first_difference(before.data(), p);
         if (differ < 24 && static_cast<unsigned char>(p[differ]) < static_cast<unsigned char>(before[differ])) break;
         std::size_t length = usual::master_line_length(p, end, differ >= 12);
         if (length == 0) break;

@@ -70,31 +70,50 @@ inline bool plain_columns(const char* line) {
 // path when it is sound (lower-case names joined by single backslashes)
 // and the line ends after it in CR LF or a bare line feed; npos for
 // anything else, and for a line that reaches within 16 bytes of `end`.
+// Each step looks at its bytes as bit masks, without a branch on where
+// the backslashes stand.
 inline std::size_t path_length(const char* path, const char* end) {
+    unsigned backslash_before = 0;  // the last byte of the step before
     for (const char* q = path; q + 16 < end; q += 16) {
         const __m128i v = load16(q);
-        // The bytes that stop the walk: control characters (the line end
-        // among them), DEL, upper case, and the backslashes between names.
-        const __m128i stops = _mm_or_si128(_mm_or_si128(within(v, 0, 31), within(v, 'A', 25)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(127)),
-                                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-        for (unsigned m = mask(stops); m != 0; m &= m - 1) {
-            const char* s = q + __builtin_ctz(m);  // s[1] is before `end`
-            if (*s == '\\') {
-                // A name before it and one after it.
-                if (s == path || s[1] == '\\' || s[1] == '\r' || s[1] == '\n') return std::string_view::npos;
-                continue;
-            }
-            if (*s == '\n' || (*s == '\r' && s[1] == '\n')) return static_cast<std::size_t>(s - path);
-            return std::string_view::npos;
+        const unsigned control = mask(within(v, 0, 31));  // the line end among them
+        const unsigned wrong = mask(_mm_or_si128(within(v, 'A', 25), _mm_cmpeq_epi8(v, _mm_set1_epi8(127))));
+        const unsigned backslashes = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        const unsigned stop = static_cast<unsigned>(__builtin_ctz(control | 0x10000u));  // 16: none here
+        const unsigned in_path = (1u << stop) - 1;
+        const unsigned after_backslash = (backslashes << 1) | backslash_before;
+        // Upper case, DEL, two backslashes together, one first (no name
+        // before it) or one last (none after it).
+        unsigned bad = (wrong | (backslashes & after_backslash)) & in_path;
+        if (q == path) bad |= backslashes & 1u;
+        if (stop < 16) {
+            bad |= after_backslash & (1u << stop);
+            const bool line_end = q[stop] == '\n' || (q[stop] == '\r' && q[stop + 1] == '\n');
+            return bad == 0 && line_end ? static_cast<std::size_t>(q + stop - path) : std::string_view::npos;
         }
+        if (bad != 0) return std::string_view::npos;
+        backslash_before = backslashes >> 15;
     }
     return std::string_view::npos;
+}
+
+// Where two lines of at least 24 bytes first differ within those bytes,
+// or 24 when they agree in all of them.
+inline std::size_t first_difference(const char* a, const char* b) {
+    const unsigned head = mask(_mm_cmpeq_epi8(load16(a), load16(b)));
+    const unsigned tail = mask(_mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 16)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 16))));
+    return static_cast<std::size_t>(__builtin_ctz(~(head | (tail & 0xffu) << 16)));
 }
 #else
 inline bool plain_name(const char*) { return false; }
 inline bool plain_columns(const char*) { return false; }
 inline std::size_t path_length(const char*, const char*) { return std::string_view::npos; }
+inline std::size_t first_difference(const char* a, const char* b) {
+    std::size_t i = 0;
+    while (i < 24 && a[i] == b[i]) ++i;
+    return i;
+}
 #endif
 
 // The length of the text (without its line end) of the usual master line
