@@ -79,9 +79,13 @@ bool label_sound(std::string_view label) {
 }  // namespace
 
 line_fault master_line_fault(std::string_view line) {
-    if (line.size() < 25) return line_fault::master_too_short;
-    if (usual::plain_name(line.data()) && usual::plain_columns(line.data()))
+    if (line.size() >= 25 && usual::plain_name(line.data()) && usual::plain_columns(line.data()))
         return path_field_sound(line.substr(25)) ? line_fault::none : line_fault::path_field;
+    return master_line_fault_by_fields(line);
+}
+
+line_fault master_line_fault_by_fields(std::string_view line) {
+    if (line.size() < 25) return line_fault::master_too_short;
     if (!name_field_sound(line.substr(0, 12))) return line_fault::name_field;
     if (line[12] != ' ' || line[20] != ' ') return line_fault::master_blanks;
     std::string_view size = line.substr(13, 7);

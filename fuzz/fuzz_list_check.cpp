@@ -1,10 +1,12 @@
 // Any bytes as a master list and as a free list, line by line through the
 // check that DSKCHECK makes: it must neither crash nor read outside a line,
 // and every line it takes as readable must be one that the line format
-// takes, every other one unreadable.  Then the same block through the walk
-// that DSKCHECK makes of it, the usual master lines by the quick look: it
-// must stop where the line walk stops, with the same findings on the same
-// lines and the same first line of each disk.
+// takes, every other one unreadable.  The quick looks at the usual master
+// line (usual_lines.h) must pass only lines that the field checks pass.
+// Then the same block through the walk that DSKCHECK makes of it, the
+// usual master lines by the quick look: it must stop where the line walk
+// stops, with the same findings on the same lines and the same first line
+// of each disk.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@
 #include "catalogue/line_blocks.h"
 #include "line_faults.h"
 #include "list_check.h"
+#include "usual_lines.h"
 
 namespace {
 
@@ -27,6 +30,25 @@ struct seen {
 
 void keep(const dsk::list_check& check, std::vector<seen>& out) {
     for (const dsk::finding& f : check.findings()) out.push_back({f.kind, f.line, f.fault, f.other, std::string(f.disk)});
+}
+
+// The quick looks at one line against the field checks.
+void hold_quick_look(std::string_view line) {
+    const dsk::line_fault by_fields = dsk::master_line_fault_by_fields(line);
+    if (dsk::master_line_fault(std::string(line)) != by_fields) std::abort();
+    // The look reads up to 16 bytes past the line end; a buffer of exactly that.
+    auto look = [](const std::string& text, bool name_known) {
+        std::string padded = text + "\r\n" + std::string(16, 'x');
+        std::vector<char> own(padded.begin(), padded.end());
+        std::size_t length = dsk::usual::master_line_length(own.data(), own.data() + own.size(), name_known);
+        if (length != 0 && length != text.size()) std::abort();
+        return length != 0;
+    };
+    if (look(std::string(line), false) && by_fields != dsk::line_fault::none) std::abort();
+    // Taking the name as known: with a sound name in its place.
+    if (line.size() < 12) return;
+    std::string named = "A.com       " + std::string(line.substr(12));
+    if (look(named, true) && dsk::master_line_fault_by_fields(named) != dsk::line_fault::none) std::abort();
 }
 
 }  // namespace
@@ -48,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                             : dsk::free_line_fault(checked.text);
                 if (readable != (fault == dsk::line_fault::none)) std::abort();
             }
+            if (kind == dsk::list_kind::master) hold_quick_look(line);
             keep(check, one_by_one);
             return true;
         });
