@@ -4,9 +4,10 @@
 # string over the same list (LC_ALL=C), both writing to a file; DSKCHECK
 # against cat of both lists onto new files.  On a machine that others use
 # the time of one command drifts with their load, so the commands are
-# timed in ROUNDS rounds (default 5) of RUNS runs each, one after another
-# within a round: each ratio is that of two medians of the same round, and
-# the median of the rounds' ratios is given with the least and the most.
+# timed in ROUNDS rounds (default 10) of RUNS runs each (default 10), one
+# after another within a round: each ratio is that of two medians of the
+# same round, and the median of the rounds' ratios is given with the least
+# and the most.
 # With valgrind at hand, the instructions a line of each (callgrind), a
 # figure that the load does not move.
 # Then the peak memory of each at 10,000 and at 1,000,000 lines.  Last,
@@ -15,11 +16,11 @@
 # a durable copy of both lists (cat, cat, sync), with the peak memory of
 # the shuffled fix at both sizes.
 # Run by hand (make bench, or on its own); not a test.
-#   [ROUNDS=5] bench/find_check.sh BIN_DIR [RUNS]
+#   [ROUNDS=10] bench/find_check.sh BIN_DIR [RUNS]
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
-runs=${2:-20}
-rounds=${ROUNDS:-5}
+runs=${2:-10}
+rounds=${ROUNDS:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 base=${BENCH_DIR:-$(dirname "$bin")}
 work=$(mktemp -d "$base/dskfindbench.XXXXXX")
@@ -61,7 +62,7 @@ for round in $(seq "$rounds"); do
         -n dskfind "$bin/dskfind $pattern > o1" \
         -n dskfind_star "$bin/dskfind '*.COM' > o1" \
         -n cat 'cat DSKMAST.DSK > o1; cat DSKFREE.DSK > o2' \
-        -n dskcheck "$bin/dskcheck > o1" 2>&1 > /dev/null | { grep -v -e 'Statistical outliers' -e '^ *$' >&2 || true; }
+        -n dskcheck "$bin/dskcheck > o1" 2>&1 > /dev/null | { grep -v -e 'Warning:' -e '^ *$' >&2 || true; }
 done
 # The median of a command in each round, one a line.
 medians() { for round in $(seq "$rounds"); do awk -F, -v n="$1" '$1 == n { print $4 }' "../times.$round.csv"; done; }

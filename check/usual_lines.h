@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -88,7 +90,9 @@ inline std::size_t path_length(const char* path, const char* end) {
         if (q == path) bad |= backslashes & 1u;
         if (stop < 16) {
             bad |= after_backslash & (1u << stop);
-            const bool line_end = q[stop] == '\n' || (q[stop] == '\r' && q[stop + 1] == '\n');
+            std::uint16_t two;  // the line end: a line feed, or CR LF
+            std::memcpy(&two, q + stop, 2);
+            const bool line_end = (two & 0xffu) == '\n' || two == ('\r' | '\n' << 8);
             return bad == 0 && line_end ? static_cast<std::size_t>(q + stop - path) : std::string_view::npos;
         }
         if (bad != 0) return std::string_view::npos;
