@@ -75,10 +75,8 @@ std::string describe(const list_check& check, const finding& f) {
 void check_list(file_handle file, std::string_view name, list_check& check) {
     line_reader list(std::move(file), name);
     list.keep_ctrl_z();
-    auto take = [&](std::string_view line) {
-        check.take(line);
+    auto report_findings = [&] {
         for (const finding& f : check.findings()) report(name, f.line, describe(check, f));
-        return true;
     };
     // A block at a time while its lines hold no carriage return but those
     // before their line feeds, then line by line.
@@ -88,11 +86,14 @@ void check_list(file_handle file, std::string_view name, list_check& check) {
             if (!list.more()) break;
             continue;
         }
-        std::size_t taken = take_plain_lines(block, take);
+        std::size_t taken = check_lines(check, block, report_findings);
         list.skip(taken);
         if (taken < block.size()) break;
     }
-    while (const list_line* line = list.next()) take(line->text);
+    while (const list_line* line = list.next()) {
+        check.take(line->text);
+        report_findings();
+    }
     if (list.read_failed()) fail("ERROR reading " + std::string(name));
     if (!list.close()) fail("ERROR closing " + std::string(name));
 }

@@ -1,11 +1,8 @@
 #include "line_faults.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "catalogue/catalogue_lines.h"
 #include "platform/text.h"
+#include "usual_lines.h"
 
 namespace dsk {
 
@@ -48,48 +45,6 @@ bool name_field_sound(std::string_view field) {
     return true;
 }
 
-#if defined(__SSE2__)
-// Offsets 0-24 of a master line (it has at least 25 bytes) as the usual
-// line holds them, looked at all at once without a branch on the name:
-// a plain name (no blank inside), the blanks, a size of digits, the disk
-// number and the "/".  False for anything else, which the field checks
-// below then look at one by one.
-bool plain_master_start(const char* line) {
-    auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
-    auto within = [](__m128i v, char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
-    };
-    const __m128i a = load(line), b = load(line + 9);  // offsets 0-15 and 9-24
-    // The name field, offsets 0-11.
-    const unsigned field = 0xfffu;
-    const unsigned blanks = mask(_mm_cmpeq_epi8(a, _mm_set1_epi8(' '))) & field;
-    const unsigned dots = mask(_mm_cmpeq_epi8(a, _mm_set1_epi8('.'))) & field;
-    const unsigned odd = mask(_mm_or_si128(within(a, 0, ' '), _mm_cmpeq_epi8(a, _mm_set1_epi8(127))));
-    const unsigned lower = mask(within(a, 'a', 'z')), upper = mask(within(a, 'A', 'Z'));
-    const unsigned named = ~blanks & field;
-    if ((named & (named + 1)) != 0) return false;  // a blank inside, or none at all after the name
-    const unsigned length = static_cast<unsigned>(__builtin_ctz(named + 1));
-    const unsigned dot = dots ? static_cast<unsigned>(__builtin_ctz(dots)) : length;
-    const unsigned base = (1u << dot) - 1, ext = named & ~base & ~(1u << dot);
-    const unsigned ext_size = dots ? length - dot - 1 : 1;
-    if (dot == 0 || dot > 8 || ext_size == 0 || ext_size > 3) return false;
-    if ((base & (lower | odd)) != 0 || (ext & (upper | odd | dots)) != 0) return false;
-    // Offsets 12-24: index 3 of the second load is offset 12.
-    const unsigned digits = mask(within(b, '0', '9'));
-    const unsigned gaps = mask(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')));
-    if ((gaps & (1u << 3)) == 0 || (gaps & (1u << 11)) == 0 || line[24] != '/') return false;
-    if ((digits & (7u << 12)) != (7u << 12)) return false;  // the disk number
-    // The size, offsets 13-19: blanks, then digits to the end of the field.
-    const unsigned size_blanks = (gaps >> 4) & 0x7fu, size_digits = (digits >> 4) & 0x7fu;
-    if ((size_blanks | size_digits) != 0x7fu || size_digits == 0 || (size_blanks & (size_blanks + 1)) != 0)
-        return false;
-    const unsigned first_digit = static_cast<unsigned>(__builtin_ctz(size_digits));
-    return line[13 + first_digit] != '0' || first_digit == 6;
-}
-#endif
-
 // The bytes that no directory name holds: control characters, upper case.
 struct path_bytes {
     bool no[256];
@@ -124,10 +79,13 @@ bool label_sound(std::string_view label) {
 }  // namespace
 
 line_fault master_line_fault(std::string_view line) {
+    if (line.size() >= 25 && usual::plain_name(line.data()) && usual::plain_columns(line.data()))
+        return path_field_sound(line.substr(25)) ? line_fault::none : line_fault::path_field;
+    return master_line_fault_by_fields(line);
+}
+
+line_fault master_line_fault_by_fields(std::string_view line) {
     if (line.size() < 25) return line_fault::master_too_short;
-#if defined(__SSE2__)
-    if (plain_master_start(line.data())) return path_field_sound(line.substr(25)) ? line_fault::none : line_fault::path_field;
-#endif
     if (!name_field_sound(line.substr(0, 12))) return line_fault::name_field;
     if (line[12] != ' ' || line[20] != ' ') return line_fault::master_blanks;
     std::string_view size = line.substr(13, 7);

@@ -35,6 +35,12 @@ enum class line_fault {
 line_fault master_line_fault(std::string_view line);
 line_fault free_line_fault(std::string_view line);
 
+// The verdict of master_line_fault with each field looked at on its own,
+// one byte at a time, without the quick look at the usual line
+// (usual_lines.h) that comes first there: what that look is held against.
+line_fault master_line_fault_by_fields(std::string_view line);
+
+
 // What is wrong, in a few words: "size field (offsets 13-19) holds no size".
 std::string_view fault_text(line_fault fault);
 

@@ -1,12 +1,16 @@
 #include "list_check.h"
 
+#include <bit>
 #include <cstring>
 
 #include "catalogue/catalogue_lines.h"
+#include "usual_lines.h"
 
 namespace dsk {
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "lines are compared eight bytes a word");
 
 constexpr char ctrl_z = 26;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -118,6 +122,41 @@ line_verdict list_check::place(std::string_view text) {
     previous_.assign(text);
     previous_line_ = line_;
     return verdict;
+}
+
+std::size_t list_check::take_usual_lines(std::string_view block) {
+    if (kind_ != list_kind::master || previous_line_ == 0 || (ctrl_z_line_ != 0 && !ctrl_z_reported_)) return 0;
+    const char* b = block.data();
+    const char* end = b + block.size();
+    // The line before stays where it stands, in the block or in previous_,
+    // and is copied once, when the walk ends.
+    std::string_view before = previous_;
+    std::size_t at = 0;
+    std::uint64_t line = line_;
+    while (end - (b + at) >= 24) {
+        // The first 24 bytes against those of the line before: where they
+        // first differ, the order.  A line that begins with the same name
+        // field has a name in the format.
+        const char* p = b + at;
+        std::size_t differ = usual::first_difference(before.data(), p);
+        if (differ < 24 && static_cast<unsigned char>(p[differ]) < static_cast<unsigned char>(before[differ])) break;
+        std::size_t length = usual::master_line_length(p, end, differ >= 12);
+        if (length == 0) break;
+        std::string_view text(p, length);
+        // Out of order or a repeat: take() says which.
+        if (differ == 24 && compare_whole_lines(before, text) >= 0) break;
+        const auto disk = static_cast<std::size_t>(disk_at(text, master_number_offset));
+        ++line;
+        if (first_line_[disk] == 0) first_line_[disk] = line;
+        before = text;
+        at += length + (b[at + length] == '\r' ? 2 : 1);
+    }
+    if (at == 0) return 0;
+    findings_.clear();
+    line_ = line;
+    previous_.assign(before);
+    previous_line_ = line;
+    return at;
 }
 
 }  // namespace dsk

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/line_blocks.h"
 #include "line_faults.h"
 
 namespace dsk {
@@ -67,6 +68,16 @@ public:
     std::span<const checked_line> take(std::string_view line);
     const std::vector<finding>& findings() const { return findings_; }
 
+    // The quick walk: takes the lines at the start of `block` (whole lines
+    // of the list as line_reader::whole_lines gives them) for as long as
+    // each is a usual master line (usual_lines.h) that sorts after the
+    // readable line before it.  Such a line has nothing to report, and
+    // take() would find nothing in it either.  Returns how much of the
+    // block it took: the start of the first line it left, which take()
+    // looks at.  Takes nothing of a free list, before the first readable
+    // line, or while a Ctrl-Z waits for the line that shows it was no end.
+    std::size_t take_usual_lines(std::string_view block);
+
     // The first readable line that holds the disk number (0-999), or 0.
     std::uint64_t first_line_of(int disk) const { return first_line_[static_cast<std::size_t>(disk)]; }
 
@@ -89,5 +100,28 @@ private:
     bool ctrl_z_reported_ = false;
     std::array<std::uint64_t, 1000> first_line_{};
 };
+
+// Checks the lines of `block` (whole lines, line_reader::whole_lines) as
+// take() takes them one by one, the usual lines of a master list by the
+// quick walk, and calls `report` after each line that take() looked at,
+// which may have findings.  Stops where take_plain_lines would stop (at a
+// line that holds a carriage return other than before its line feed) and
+// returns how much of the block it took.
+template <class Report>
+std::size_t check_lines(list_check& check, std::string_view block, Report&& report) {
+    std::size_t at = 0;
+    while (at < block.size()) {
+        at += check.take_usual_lines(block.substr(at));
+        if (at == block.size()) break;
+        std::size_t taken = take_plain_lines(block.substr(at), [&](std::string_view line) {
+            check.take(line);
+            report();
+            return false;  // one line, then the quick walk again
+        });
+        if (taken == 0) break;
+        at += taken;
+    }
+    return at;
+}
 
 }  // namespace dsk

@@ -130,6 +130,65 @@ INSTANTIATE_TEST_SUITE_P(
                "DSKFREE.DSK line 6: not a free line: label (from offset 11) is no upper-case word of at most 9 characters\n"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Line n of a long sound run of disk 001, its path past sixteen bytes.
+std::string usual(int n, const char* disk = "001", const std::string& path = "src\\lib\\deep\\deeper") {
+    char name[16], size[16];
+    std::snprintf(name, sizeof name, "FILE%04d.com", n);
+    std::snprintf(size, sizeof size, "%d", 7 * n + 1);
+    return mline(name, size, disk, path);
+}
+
+// Most lines of a list are taken by a quicker look than the one at each
+// field; every line that look cannot vouch for must still be found, on
+// its line, and the run of lines around it taken as before.
+TEST(Dskcheck, AFaultInALongRunOfSoundLinesIsFoundOnItsLine) {
+    const std::string path_fault =
+        "DSKMAST.DSK line 150: not a master line: path field (from offset 25) holds no directory path in lower case\n";
+    struct {
+        const char* what;
+        std::vector<std::pair<int, std::string>> lines;  // line number, text with its line end
+        std::string report;
+    } cases[] = {
+        {"upper case past the first sixteen bytes of the path",
+         {{150, usual(150, "001", "src\\lib\\deep\\deepeR") + "\r\n"}}, path_fault},
+        {"two backslashes together", {{150, usual(150, "001", "src\\\\lib\\deep") + "\r\n"}}, path_fault},
+        {"a backslash at the end", {{150, usual(150, "001", "src\\lib\\") + "\r\n"}}, path_fault},
+        {"a backslash first", {{150, usual(150, "001", "\\src\\lib") + "\r\n"}}, path_fault},
+        {"a tab in the path", {{150, usual(150, "001", "src\\l\tib") + "\r\n"}}, path_fault},
+        {"DEL in the path", {{150, usual(150, "001", "src\\lib\x7f") + "\r\n"}}, path_fault},
+        {"lower case before the dot", {{150, mline("FILe0150.com", "1051", "001") + "\r\n"}},
+         "DSKMAST.DSK line 150: not a master line: name field (offsets 0-11) holds no 8.3 name in catalogue case\n"},
+        {"a leading zero in the size", {{150, mline("FILE0150.com", "01051", "001") + "\r\n"}},
+         "DSKMAST.DSK line 150: not a master line: size field (offsets 13-19) holds no size\n"},
+        {"two lines swapped", {{150, usual(151) + "\r\n"}, {151, usual(150) + "\r\n"}},
+         "DSKMAST.DSK line 151: out of order: sorts before line 150\n"},
+        {"a line repeated", {{150, usual(149) + "\r\n"}}, "DSKMAST.DSK line 150: repeats line 149\n"},
+        {"the same first 24 bytes, a path that sorts before",
+         {{150, usual(149, "001", "src\\lib\\deep\\deepea") + "\r\n"}},
+         "DSKMAST.DSK line 150: out of order: sorts before line 149\n"},
+        {"a disk that the free list does not hold", {{150, usual(150, "003") + "\r\n"}, {200, usual(200, "003") + "\r\n"}},
+         "DSKMAST.DSK line 150: disk 003 has no line in DSKFREE.DSK\n"},
+        // Sound lines, where the look at a path crosses sixteen bytes.
+        {"a bare line feed, the root, paths of 15, 16 and 17 bytes",
+         {{150, usual(150) + "\n"}, {151, usual(151, "001", "") + "\r\n"},
+          {152, usual(152, "001", std::string(15, 'p')) + "\r\n"},
+          {153, usual(153, "001", std::string(16, 'p')) + "\r\n"},
+          {154, usual(154, "001", std::string(17, 'p')) + "\r\n"}},
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines;
+        for (int n = 1; n <= 300; ++n) lines.push_back(usual(n) + "\r\n");
+        for (const auto& [n, text] : c.lines) lines[static_cast<std::size_t>(n - 1)] = text;
+        std::string master;
+        for (const auto& l : lines) master += l;
+        run_result r = check(master, list({"  100K 001 WORK"}));
+        EXPECT_EQ(r.status, c.report.empty() ? 0 : 1) << c.what;
+        EXPECT_SAME_TEXT(r.out, c.report) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+    }
+}
+
 TEST(Dskcheck, AListThatCannotBeOpenedEndsWithStatus2) {
     for (const char* gone : {"DSKMAST.DSK", "DSKFREE.DSK"}) {
         catalogue_dir cat(list({m1}), list({f2}));
