@@ -1,6 +1,7 @@
-// Disk changers: a drive whose path is a .m3u list of images holds one of
-// them at a time, the first to begin with, and the next each time a disk is
-// taken out; after the last it is empty.
+// Disk changers: a drive whose path is a .m3u list of images, or an archive
+// of them, holds one of them at a time, the first to begin with, and the
+// next each time a disk is taken out; after the last it is empty.  A line of
+// a list that names an archive stands for the archive's disks, in order.
 #pragma once
 
 #include <memory>

@@ -2,8 +2,11 @@
 // disk entry program: a directory search that can be held open at every
 // level of a walk, the free space of a drive, its volume label, and reading
 // a file on it.  Drives are named by letter; DSK_DRIVE_A to DSK_DRIVE_Z say
-// what each letter holds (a host directory, a FAT image or device, or a disk
-// changer list).  Nothing outside the drive layer knows how.
+// what each letter holds: a host directory, an image file or a device (of
+// any kind that volume_kinds.cpp tells apart: FAT, CD and hard-disk images,
+// floppy containers, flux images, compressed whole or not), or a disk
+// changer (a .m3u list of such images, or an archive of them).  Nothing
+// outside the drive layer knows how.
 #pragma once
 
 #include <cstddef>
@@ -103,8 +106,8 @@ std::unique_ptr<drive_file> open_drive_file(std::string_view path);
 // other drives are not affected.
 void take_out_disk(char drive);
 
-// Whether drive `letter` is a disk changer (a list of images, or an
-// archive of them).
+// Whether the drive is a disk changer (a list of images, or an archive of
+// them).
 bool is_changer_drive(char drive);
 
 // The image that a changer drive holds now, as its list names it ("BOX.ZIP:
