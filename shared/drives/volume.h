@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drives/disk_services.h"
+#include "platform/host_files.h"
 
 namespace dsk {
 
@@ -123,10 +124,34 @@ std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, c
 // `read_error`, when given, tells whether that was for a failed read.
 bool holds_volume(const std::string& medium, bool* read_error = nullptr);
 
-// True when a regular file is an archive of disk images rather than an
-// image: a drive that names it is a disk changer over its images.
-// `read_error`, when given, tells of false that the file could not be
-// looked at for an I/O error.
-bool holds_archive(const std::string& path, bool* read_error = nullptr);
+// What a program has learnt of the media it looked at, kept while each
+// file stays as it was: the drive layer asks at every look at a drive
+// whether its file is an archive, and a disk met while telling that is
+// read once, not once to tell its kind and again to hold it.
+class medium_memory {
+public:
+    // True when a regular file is an archive of disk images rather than an
+    // image: a drive that names it is a disk changer over its images.
+    // `read_error`, when given, tells of false that the file could not be
+    // looked at for an I/O error.
+    bool holds_archive(const std::string& path, bool* read_error = nullptr);
+    // open_volume, taking the disk that holds_archive found in the same
+    // file, unchanged, where it found one.
+    std::shared_ptr<volume> open_volume(const std::string& medium, bool* read_error = nullptr);
+
+private:
+    struct known {
+        file_status status;
+        bool archive = false;
+    };
+    std::unordered_map<std::string, known> answers_;
+    // The disk that holds_archive found in the file it looked at last.
+    struct probed_disk {
+        std::string path;
+        file_status status;
+        std::shared_ptr<volume> disk;
+    };
+    probed_disk last_probe_;
+};
 
 }  // namespace dsk
