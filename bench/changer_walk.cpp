@@ -11,16 +11,17 @@ namespace {
 
 long long files = 0;
 
-void walk(const std::string& directory) {
+void walk(dsk::disk_drives& drives, const std::string& directory) {
     const std::string pattern = directory + "*.*";
     dsk::search_area area;
-    for (int r = dsk::find_first(pattern, area, dsk::search_everything); r == dsk::search_found;
+    for (int r = drives.find_first(pattern, area, dsk::search_everything); r == dsk::search_found;
          r = dsk::find_next(area))
         if (!(area.attributes & (dsk::attr_volume_label | dsk::attr_directory)) && area.name[0] != '.') ++files;
     dsk::search_area subdirs;
-    for (int r = dsk::find_first(pattern, subdirs, dsk::search_everything); r == dsk::search_found;
+    for (int r = drives.find_first(pattern, subdirs, dsk::search_everything); r == dsk::search_found;
          r = dsk::find_next(subdirs))
-        if ((subdirs.attributes & dsk::attr_directory) && subdirs.name[0] != '.') walk(directory + subdirs.name + "\\");
+        if ((subdirs.attributes & dsk::attr_directory) && subdirs.name[0] != '.')
+            walk(drives, directory + subdirs.name + "\\");
 }
 
 }  // namespace
@@ -32,10 +33,11 @@ int main(int argc, char** argv) {
     }
     const char letter = argv[1][0];
     long long disks = 0;
-    while (dsk::disk_free_bytes(letter) >= 0) {
-        (void)dsk::volume_label(letter);
-        walk(std::string(1, letter) + ":\\");
-        dsk::take_out_disk(letter);
+    dsk::disk_drives drives;
+    while (drives.disk_free_bytes(letter) >= 0) {
+        (void)drives.volume_label(letter);
+        walk(drives, std::string(1, letter) + ":\\");
+        drives.take_out_disk(letter);
         ++disks;
     }
     std::printf("%lld disks, %lld files\n", disks, files);

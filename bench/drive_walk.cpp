@@ -15,23 +15,24 @@ namespace {
 
 bool scanner_order = false;
 
-void walk(const std::string& directory) {
+void walk(dsk::disk_drives& drives, const std::string& directory) {
     dsk::search_area area;
     const std::string pattern = directory + "*.*";
-    for (int r = dsk::find_first(pattern, area, dsk::search_everything); r == dsk::search_found;
+    for (int r = drives.find_first(pattern, area, dsk::search_everything); r == dsk::search_found;
          r = dsk::find_next(area)) {
         if (area.attributes & dsk::attr_volume_label) continue;
         if (area.attributes & dsk::attr_directory) {
-            if (!scanner_order && area.name[0] != '.') walk(directory + area.name + "\\");
+            if (!scanner_order && area.name[0] != '.') walk(drives, directory + area.name + "\\");
             continue;
         }
         std::printf("%llu %s%s\n", static_cast<unsigned long long>(area.size), directory.c_str(), area.name.c_str());
     }
     if (!scanner_order) return;
     dsk::search_area subdirs;
-    for (int r = dsk::find_first(pattern, subdirs, dsk::search_everything); r == dsk::search_found;
+    for (int r = drives.find_first(pattern, subdirs, dsk::search_everything); r == dsk::search_found;
          r = dsk::find_next(subdirs))
-        if ((subdirs.attributes & dsk::attr_directory) && subdirs.name[0] != '.') walk(directory + subdirs.name + "\\");
+        if ((subdirs.attributes & dsk::attr_directory) && subdirs.name[0] != '.')
+            walk(drives, directory + subdirs.name + "\\");
 }
 
 }  // namespace
@@ -46,10 +47,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: drive_walk [--scanner] LETTER\n");
         return 2;
     }
-    if (dsk::disk_free_bytes(argv[arg][0]) < 0) {
+    dsk::disk_drives drives;
+    if (drives.disk_free_bytes(argv[arg][0]) < 0) {
         std::fprintf(stderr, "drive %c: does not exist\n", argv[arg][0]);
         return 1;
     }
-    walk(std::string(1, argv[arg][0]) + ":\\");
+    walk(drives, std::string(1, argv[arg][0]) + ":\\");
     return 0;
 }

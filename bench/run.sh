@@ -4,8 +4,8 @@
 # 1,000,000 lines with a free list of 1000 lines, against what copying the
 # same bytes costs on the same file system: for the two programs that
 # rewrite both lists, a durable copy of both onto new files (cat, cat, sync);
-# for DSKLIST a plain cat of the master list onto a new file.  Hyperfine
-# medians, with fresh copies of the lists before each run, all in one run.
+# for DSKLIST a plain cat of the master list onto a new file.  Fresh copies
+# of the lists before each run; the commands take turns (paired_runs.py).
 # Then the peak memory of each program at 10,000 and at 1,000,000 lines.
 # Run by hand (make bench); not a test.
 #   bench/run.sh BIN_DIR [RUNS]
@@ -14,7 +14,7 @@
 # is what is measured.  KEEP=1 leaves the work directory behind.
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
-runs=${2:-15}
+runs=${2:-40}
 here=$(cd "$(dirname "$0")" && pwd)
 base=${BENCH_DIR:-$(dirname "$bin")}
 work=$(mktemp -d "$base/dskbench.XXXXXX")
@@ -62,24 +62,16 @@ done
 cd "$work/1000000"
 eval "$fresh"
 cat master free > /dev/null  # warm the cache
-echo "file system: $fs_type, $(nproc) cores; master list of 1,000,000 lines," \
-     "$(stat -c %s master) bytes; hyperfine medians of $runs runs"
-hyperfine --style none --warmup 2 --runs "$runs" --prepare "$fresh" --export-csv ../times.csv \
-    -n durable "$durable" -n dskdrop "$drop" -n dskscan "$scan" -n cat "$plain" -n dsklist "$list" \
-    > /dev/null
-median() { awk -F, -v n="$1" '$1 == n { print $4 }' ../times.csv; }
-printf '%-44s %9s %7s %6s\n' "" seconds ratio goal
-ratio() {  # name of program, name of copy, what, goal
-    local p c
-    p=$(median "$1")
-    c=$(median "$2")
-    printf '%-44s %9.4f %7.3f %6s\n' "$3" "$p" "$(awk -v a="$p" -v b="$c" 'BEGIN { print a / b }')" "$4"
-}
-printf '%-44s %9.4f\n' "durable copy of both lists (cat, cat, sync)" "$(median durable)"
-printf '%-44s %9.4f\n' "cat DSKMAST.DSK to a new file" "$(median cat)"
-ratio dskdrop durable "DSKDROP one disk / durable copy" 1.25
-ratio dskscan durable "DSKSCAN one 300-file disk / durable copy" 1.25
-ratio dsklist cat "DSKLIST to a file / cat" 1.1
+echo "file system: $fs_type, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); master list of 1,000,000 lines," \
+     "$(stat -c %s master) bytes"
+# Each round runs every command once, in a fresh order, so that a load that
+# comes and goes on a shared machine falls on all of them alike; a ratio is
+# the median of the rounds' ratios, with the middle half of them.
+python3 "$here/paired_runs.py" --prepare "$fresh" --rounds "$runs" \
+    --ratio "dskdrop:durable:1.1:DSKDROP one disk / durable copy" \
+    --ratio "dskscan:durable:1.25:DSKSCAN one 300-file disk / durable copy" \
+    --ratio "dsklist:cat:1.1:DSKLIST to a file / cat" \
+    durable="$durable" cat="$plain" dskdrop="$drop" dskscan="$scan" dsklist="$list"
 
 # Peak memory: the largest of three runs at each size.
 peak() {  # reply-file command...

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string name(line.substr(0, 12));
             name.resize(name.find_last_not_of(' ') == std::string::npos ? 0 : name.find_last_not_of(' ') + 1);
             bool exact = dsk::matches(*pattern, line);
-            if (!pattern->anchored && exact != dsk::matches_pattern(input.substr(0, feed), name)) std::abort();
+            const bool by_fcb = dsk::fcb_matches(dsk::fcb_form(input.substr(0, feed)), dsk::fcb_form(name));
+            if (!pattern->anchored && exact != by_fcb) std::abort();
             if (exact && !dsk::may_match(*pattern, line.data())) std::abort();
         }
         all.emplace_back(line);

@@ -15,15 +15,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    dsk::disk_label = "BEFORE";
-    auto number = dsk::parse_disk_id(text);
+    dsk::scan_session session;
+    session.disk_label = "BEFORE";
+    auto number = dsk::parse_disk_id(session, text);
     if (number) {
         if (number->size() != 3) std::abort();
         for (char c : *number)
             if (c < '0' || c > '9') std::abort();
     }
-    if (dsk::disk_label.size() > 9) std::abort();
-    for (char c : dsk::disk_label)
+    if (session.disk_label.size() > 9) std::abort();
+    for (char c : session.disk_label)
         if (c == ' ' || c == '.' || c == '\t' || c == '\n' || c == '\r' || (c >= 'a' && c <= 'z')) std::abort();
     return 0;
 }

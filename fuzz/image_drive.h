@@ -32,35 +32,36 @@ inline constexpr std::size_t longest_path = 4096;
 
 // The start of a file; its buffer lives outside the walk's frames, which
 // a deeply nested image stacks up by the thousand.
-[[gnu::noinline]] inline void read_start(const std::string& path) {
-    if (auto file = dsk::open_drive_file(path)) {
+[[gnu::noinline]] inline void read_start(dsk::disk_drives& drives, const std::string& path) {
+    if (auto file = drives.open_drive_file(path)) {
         char buf[4096];
         for (int i = 0; i < 4 && file->read(buf, sizeof buf) > 0; ++i) {
         }
     }
 }
 
-inline void walk(const std::string& directory) {
+inline void walk(dsk::disk_drives& drives, const std::string& directory) {
     if (directory.size() > longest_path) return;
     dsk::search_area area;
-    for (int r = dsk::find_first("A:\\" + directory + "*.*", area, dsk::search_everything); r == dsk::search_found;
-         r = dsk::find_next(area)) {
+    for (int r = drives.find_first("A:\\" + directory + "*.*", area, dsk::search_everything);
+         r == dsk::search_found; r = dsk::find_next(area)) {
         if (area.name == "." || area.name == ".." || (area.attributes & dsk::attr_volume_label)) continue;
         if (area.attributes & dsk::attr_directory) {
-            walk(directory + area.name + "\\");
+            walk(drives, directory + area.name + "\\");
             continue;
         }
-        read_start("A:\\" + directory + area.name);
+        read_start(drives, "A:\\" + directory + area.name);
     }
 }
 
 inline void read_as_drive(const std::uint8_t* data, std::size_t size) {
     int fd = image_fd();
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return;
-    dsk::disk_free_bytes('A');
-    dsk::volume_label('A');
-    dsk::disk_cut_short('A');
-    walk("");
+    dsk::disk_drives drives;
+    drives.disk_free_bytes('A');
+    drives.volume_label('A');
+    drives.disk_cut_short('A');
+    walk(drives, "");
 }
 
 }  // namespace fuzz

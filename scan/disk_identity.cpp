@@ -9,9 +9,6 @@
 
 namespace dsk {
 
-std::string disk_number = "000";
-std::string disk_label;
-
 namespace {
 
 constexpr std::size_t label_limit = 9;
@@ -42,31 +39,26 @@ std::string first_line(drive_file& file) {
 
 }  // namespace
 
-bool run_failed = false;
-bool identify_quietly = false;
-
-void (*replies_ended)() = nullptr;
-
-std::string read_reply_or_end() {
-    if (replies_ended) {
-        if (!wait_for_input()) replies_ended();
+std::string read_reply_or_end(scan_session& session) {
+    if (session.replies_ended) {
+        if (!wait_for_input()) session.replies_ended();
         auto reply = read_reply();
-        if (!reply || interrupted()) replies_ended();
+        if (!reply || interrupted()) session.replies_ended();
         if (reply) return *reply;
     }
     auto reply = read_reply();
-    if (!reply) std::exit(run_failed ? 1 : 0);
+    if (!reply) std::exit(session.run_failed ? 1 : 0);
     return *reply;
 }
 
-std::optional<std::string> parse_disk_id(std::string_view text) {
+std::optional<std::string> parse_disk_id(scan_session& session, std::string_view text) {
     std::size_t digits = 0, dashes = 0;
     for (char c : text) {
         if (is_digit(c)) ++digits;
         if (c == '-') ++dashes;
     }
     if (digits > 6 && dashes > 1) {
-        if (!identify_quietly) {
+        if (!session.identify_quietly) {
             say(text);
             say("  Looks like Heath P/N instead of disk No.\n");
         }
@@ -92,44 +84,47 @@ std::optional<std::string> parse_disk_id(std::string_view text) {
         }
     }
 
-    disk_label.clear();
+    std::string& label = session.disk_label;
+    label.clear();
     for (long i = 0; i <= stop && !ends_label_word(text[static_cast<std::size_t>(i)]); ++i)
-        if (disk_label.size() < label_limit) disk_label += upper_char(text[static_cast<std::size_t>(i)]);
+        if (label.size() < label_limit) label += upper_char(text[static_cast<std::size_t>(i)]);
 
     if (placed == 0) return std::nullopt;
     return number;
 }
 
-std::optional<std::string> read_volume_label(char drive) {
-    auto label = volume_label(drive);
+std::optional<std::string> read_volume_label(scan_session& session, char drive) {
+    auto label = session.drives.volume_label(drive);
     if (!label) {
-        if (!identify_quietly && !disk_read_failed(drive)) notice("No DOS-2 Volume Label found");
+        if (!session.identify_quietly && !session.drives.disk_read_failed(drive))
+            notice("No DOS-2 Volume Label found");
         return std::nullopt;
     }
     std::string text = label->substr(0, label->find('\0'));
-    if (!identify_quietly) {
+    if (!session.identify_quietly) {
         say("\tDOS-2 Volume Label = ");
         say(text);
         say("\n");
     }
-    return parse_disk_id(text);
+    return parse_disk_id(session, text);
 }
 
-std::optional<std::string> read_ident_file(char drive) {
+std::optional<std::string> read_ident_file(scan_session& session, char drive) {
     std::string path = std::string(1, drive) + ":\\IDENT.SYS";
-    auto file = open_drive_file(path);
+    auto file = session.drives.open_drive_file(path);
     if (!file) {
-        if (!identify_quietly && !disk_read_failed(drive)) notice("  No DOS-1 label (IDENT.SYS) found.");
+        if (!session.identify_quietly && !session.drives.disk_read_failed(drive))
+            notice("  No DOS-1 label (IDENT.SYS) found.");
         return std::nullopt;
     }
     std::string line = first_line(*file);
     file.reset();
-    if (disk_read_failed(drive)) return std::nullopt;
+    if (session.drives.disk_read_failed(drive)) return std::nullopt;
     if (line.empty()) {
-        if (!identify_quietly) notice("Dud IDENT.SYS file");
+        if (!session.identify_quietly) notice("Dud IDENT.SYS file");
         return std::nullopt;
     }
-    if (!identify_quietly) {
+    if (!session.identify_quietly) {
         say("\tFirst line of IDENT.SYS = ");
         say(line);
         say("\n");
@@ -142,26 +137,26 @@ std::optional<std::string> read_ident_file(char drive) {
     std::size_t dollar = line.find('$');
     if (dollar == std::string::npos || dollar < 2) return std::nullopt;
     std::string t = line.substr(dollar + 1) + line.substr(2, dollar - 2);
-    return parse_disk_id(t.empty() ? std::string_view() : std::string_view(t).substr(1));
+    return parse_disk_id(session, t.empty() ? std::string_view() : std::string_view(t).substr(1));
 }
 
-std::string ask_disk_id() {
+std::string ask_disk_id(scan_session& session) {
     for (;;) {
         say("\nEnter [optional 1-word 'label'], + disk number of up to 3 digits: ");
-        if (auto number = parse_disk_id(read_reply_or_end())) return *number;
+        if (auto number = parse_disk_id(session, read_reply_or_end(session))) return *number;
     }
 }
 
-bool identify_disk(char drive) {
-    auto number = read_volume_label(drive);
-    if (!number && !disk_read_failed(drive)) number = read_ident_file(drive);
-    if (disk_read_failed(drive)) return false;
+bool identify_disk(scan_session& session, char drive) {
+    auto number = read_volume_label(session, drive);
+    if (!number && !session.drives.disk_read_failed(drive)) number = read_ident_file(session, drive);
+    if (session.drives.disk_read_failed(drive)) return false;
     if (number) {
-        disk_number = *number;
-        say("NUMBER = " + disk_number + " \tVERIFY with <CR>, else any key.");
-        if (read_reply_or_end().empty()) return true;
+        session.disk_number = *number;
+        say("NUMBER = " + session.disk_number + " \tVERIFY with <CR>, else any key.");
+        if (read_reply_or_end(session).empty()) return true;
     }
-    disk_number = ask_disk_id();
+    session.disk_number = ask_disk_id(session);
     return true;
 }
 

@@ -27,30 +27,30 @@ enum class scan_result { merged, no_files, unreadable };
 
 // A disk of which a read failed changes neither list, and the run ends
 // with status 1.
-void report_unreadable(char drive) {
+void report_unreadable(scan_session& session, char drive) {
     notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
-    run_failed = true;
+    session.run_failed = true;
 }
 
 // Reads the disk's tree into a table, sorts it and merges it into the
 // master list's temporary file.  A disk without files leaves the master
 // list as it is; one that could not be read whole leaves both lists.
-scan_result scan_and_merge(char drive, list_rewrite& master) {
+scan_result scan_and_merge(scan_session& session, char drive, list_rewrite& master) {
     entry_table table;
     table.reserve(818);
-    if (!read_disk_tree(drive, table)) return scan_result::unreadable;
+    if (!read_disk_tree(session.drives, drive, table)) return scan_result::unreadable;
     if (table.empty()) {
         notice("No files this disk: no update of DSKMAST.DSK.");
         return scan_result::no_files;
     }
     sort_entries(table);
-    merge_master_list(master, table, disk_number);
+    merge_master_list(master, table, session.disk_number);
     return scan_result::merged;
 }
 
 // The disk's change of both lists (of the free list alone for a disk
 // without files), or of neither when anything fails before the commit.
-void catalogue_disk(char drive, std::int64_t free_bytes) {
+void catalogue_disk(scan_session& session, char drive, std::int64_t free_bytes) {
     // Both lists are there before anything is made, the lock file included.
     if (!list_can_be_opened(free_base)) fatal("Can't open DSKFREE.DSK");
     if (!list_can_be_opened(master_base)) fatal("Can't open DSKMAST.DSK");
@@ -62,16 +62,16 @@ void catalogue_disk(char drive, std::int64_t free_bytes) {
     list_rewrite free_list(free_base), master(master_base);
     if (!free_list.opened()) fatal("Can't open DSKFREE.DSK");
     if (!master.opened()) fatal("Can't open DSKMAST.DSK");
-    update_free_list(free_list, static_cast<std::uint64_t>(free_bytes), disk_number, disk_label);
+    update_free_list(free_list, static_cast<std::uint64_t>(free_bytes), session.disk_number, session.disk_label);
     bool committed = false;
-    const scan_result scanned = scan_and_merge(drive, master);
+    const scan_result scanned = scan_and_merge(session, drive, master);
     if (scanned != scan_result::unreadable) check_standard_output();  // what it reports comes before the change
     switch (scanned) {
         case scan_result::merged: committed = commit_lists(lock, {&free_list, &master}); break;
         case scan_result::no_files: committed = commit_lists(lock, {&free_list}); break;
         case scan_result::unreadable: break;
     }
-    if (!committed) run_failed = true;
+    if (!committed) session.run_failed = true;
 }
 
 const program_about about{
@@ -127,10 +127,12 @@ int main(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&arguments)) return *status;
     const scan_arguments& given = std::get<scan_arguments>(arguments);
     report_broken_pipes();
+    scan_session session;
     banner({"DSKSCAN  Ver 1.7  10/10/85",
             "Catalogues a disk into DSKMAST.DSK and DSKFREE.DSK; Ctrl-C at a prompt quits.",
-            describe_drives()});
-    if (given.all) catalogue_every_disk({given.drive.empty() ? '\0' : given.drive[0], given.free_numbers});
+            session.drives.describe_drives()});
+    if (given.all)
+        catalogue_every_disk(session, {given.drive.empty() ? '\0' : given.drive[0], given.free_numbers});
 
     std::optional<char> pending;  // the next drive, if one was named
     if (!given.drive.empty()) pending = given.drive[0];
@@ -142,24 +144,24 @@ int main(int argc, char** argv) {
         } else {
             pending.reset();
             say("Enter drive letter: ");
-            std::string reply = read_reply_or_end();
+            std::string reply = read_reply_or_end(session);
             drive = reply.empty() ? '\0' : reply[0];
         }
         drive = upper_char(drive);
 
-        std::int64_t free_bytes = disk_free_bytes(drive);
-        const bool unreadable = disk_read_failed(drive);
+        std::int64_t free_bytes = session.drives.disk_free_bytes(drive);
+        const bool unreadable = session.drives.disk_read_failed(drive);
         if (free_bytes == -1 && !unreadable) {
             notice("Invalid drive chosen.");
             continue;
         }
-        tell_damaged_image(drive);
-        if (unreadable || !identify_disk(drive)) report_unreadable(drive);
-        else catalogue_disk(drive, free_bytes);
-        take_out_disk(drive);
+        tell_damaged_image(session.drives, drive);
+        if (unreadable || !identify_disk(session, drive)) report_unreadable(session, drive);
+        else catalogue_disk(session, drive, free_bytes);
+        session.drives.take_out_disk(drive);
 
         say("\nNew drive letter,\n or <CR> for SAME drive,\n  or <CRL>C to quit: ");
-        std::string reply = read_reply_or_end();
+        std::string reply = read_reply_or_end(session);
         pending = reply.empty() ? drive : reply[0];
     }
 }

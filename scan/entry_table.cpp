@@ -34,14 +34,14 @@ void sort_entries(entry_table& table) {
               [](const file_entry& a, const file_entry& b) { return compare_entries(a, b) < 0; });
 }
 
-void scan_directory(const std::string& directory, entry_table& table, bool& too_deep) {
+void scan_directory(disk_drives& drives, const std::string& directory, entry_table& table, bool& too_deep) {
     // The path text of this level: without "A:\" and the final backslash.
     std::string path_text = directory.size() > 3 ? directory.substr(3, directory.size() - 4) : "";
     const std::string pattern = directory + "*.*";
 
     // First pass: the files of this directory.
     search_area area;
-    if (find_first(pattern, area, search_everything) != search_found) {
+    if (drives.find_first(pattern, area, search_everything) != search_found) {
         std::string shown = directory.substr(0, directory.size() - 1);
         std::fflush(stdout);
         clear_status();
@@ -57,7 +57,7 @@ void scan_directory(const std::string& directory, entry_table& table, bool& too_
     // Second pass: each subdirectory, with a search of its own; this
     // level's search goes on from its own area afterwards.
     search_area subdirs;
-    if (find_first(pattern, subdirs, search_everything) != search_found) return;
+    if (drives.find_first(pattern, subdirs, search_everything) != search_found) return;
     do {
         if (!(subdirs.attributes & attr_directory)) continue;
         if (subdirs.name.empty() || subdirs.name[0] == '.') continue;
@@ -66,30 +66,30 @@ void scan_directory(const std::string& directory, entry_table& table, bool& too_
             too_deep = true;
             continue;
         }
-        scan_directory(directory + to_lower(subdirs.name) + "\\", table, too_deep);
+        scan_directory(drives, directory + to_lower(subdirs.name) + "\\", table, too_deep);
     } while (find_next(subdirs) == search_found);
 }
 
-void tell_damaged_image(char drive) {
-    if (disk_cut_short(drive))
+void tell_damaged_image(disk_drives& drives, char drive) {
+    if (drives.disk_cut_short(drive))
         notice(std::string("The disk in drive ") + drive + ": is an image cut short: files past its end are missing.");
-    if (disk_unreadable_sectors(drive))
+    if (drives.disk_unreadable_sectors(drive))
         notice(std::string("The disk in drive ") + drive +
                ": is an image with unreadable sectors: they read as the image stores them.");
 }
 
-bool read_disk_tree(char drive, entry_table& table) {
+bool read_disk_tree(disk_drives& drives, char drive, entry_table& table) {
     bool too_deep = false;
-    scan_directory(std::string(1, drive) + ":\\", table, too_deep);
+    scan_directory(drives, std::string(1, drive) + ":\\", table, too_deep);
     if (too_deep) {
         std::string text = "Directories nested too deep in drive ";
         notice(text + drive + ": not catalogued below 4096 characters of path.");
     }
-    if (disk_directory_cut(drive)) {
+    if (drives.disk_directory_cut(drive)) {
         std::string text = "Directory too large in drive ";
         notice(text + drive + ": not catalogued past 65,536 entries.");
     }
-    if (disk_read_failed(drive)) {
+    if (drives.disk_read_failed(drive)) {
         notice(std::string("ERROR reading disk in drive ") + drive + ": no update of DSKMAST.DSK.");
         return false;
     }

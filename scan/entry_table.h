@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "drives/disk_services.h"
+
 namespace dsk {
 
 struct file_entry {
@@ -37,17 +39,17 @@ inline constexpr std::size_t path_text_limit = 4096;
 // "A:\util\asm\") and, depth first, of all its subdirectories.  A
 // subdirectory whose path text would pass path_text_limit is not entered;
 // `too_deep` is set then.
-void scan_directory(const std::string& directory, entry_table& table, bool& too_deep);
+void scan_directory(disk_drives& drives, const std::string& directory, entry_table& table, bool& too_deep);
 
 // Says in a notice when the disk in the drive is an image cut short, or
 // one that records unreadable sectors.
-void tell_damaged_image(char drive);
+void tell_damaged_image(disk_drives& drives, char drive);
 
 // Appends a record for every file of the disk in the drive, with one
 // notice when directories nested too deep were left out.  False, after the
 // notice "ERROR reading disk in drive A: no update of DSKMAST.DSK.", when
 // the disk could not be read whole: it is then catalogued in neither list.
-bool read_disk_tree(char drive, entry_table& table);
+bool read_disk_tree(disk_drives& drives, char drive, entry_table& table);
 
 // Sorts the records into the order of compare_entries.
 void sort_entries(entry_table& table);

@@ -57,7 +57,11 @@ std::string count_of(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The run: the session it serves, and how far it has got.
 struct run_state {
+    explicit run_state(scan_session& s, const unattended_options& o) : session(s), drives(s.drives), options(o) {}
+    scan_session& session;
+    disk_drives& drives;
     unattended_options options;
     char drive = 0;
     bool changer = false;
@@ -73,19 +77,18 @@ struct run_state {
     run_clock::duration work{};  // since the last commit, waits for a reply left out
     run_clock::time_point since = run_clock::now();
 };
-run_state run;
 
-void pause_work() { run.work += run_clock::now() - run.since; }
-void resume_work() { run.since = run_clock::now(); }
-bool commit_due() {
+void pause_work(run_state& run) { run.work += run_clock::now() - run.since; }
+void resume_work(run_state& run) { run.since = run_clock::now(); }
+bool commit_due(const run_state& run) {
     return run.pending.bytes() >= memory_budget || run.work + (run_clock::now() - run.since) >= run.interval;
 }
 
-[[noreturn]] void finish();
+[[noreturn]] void finish(run_state& run);
 
 // Both lists are there before the lock file is made; the lock is held to
 // the end of the run, so that the free numbers stay free.
-void start() {
+void start(run_state& run) {
     if (!list_can_be_opened(free_base)) fatal("Can't open DSKFREE.DSK");
     if (!list_can_be_opened(master_base)) fatal("Can't open DSKMAST.DSK");
     run.lock = std::make_unique<catalogue_lock>();
@@ -106,7 +109,7 @@ void start() {
 
 // The disks read since the last commit, into both lists as one commit (the
 // free list alone when none of them has files).
-void commit() {
+void commit(run_state& run) {
     if (run.pending.empty()) return;
     clear_status();
     check_standard_output();  // the result lines have reached the user before the change is made
@@ -120,19 +123,19 @@ void commit() {
     const long long disks = static_cast<long long>(run.pending.disks().size());
     run.pending.clear();
     if (!done) {
-        run_failed = true;
+        run.session.run_failed = true;
         run.skipped += disks;
         notice("The change of the catalogue for the last " + count_of(disks, "disk", "disks") +
                " read did not complete: the run ends here.");
-        finish();
+        finish(run);
     }
     if (with_master) run.master_entries = entries;
     run.catalogued += disks;
     run.work = {};
-    resume_work();
+    resume_work(run);
 }
 
-long long master_lines_now() {
+long long master_lines_now(const run_state& run) {
     if (run.master_entries) return *run.master_entries;
     auto file = open_for_reading(master_list_name);
     if (!file) return 0;
@@ -142,50 +145,50 @@ long long master_lines_now() {
     return n;
 }
 
-[[noreturn]] void finish() {
-    replies_ended = nullptr;
+[[noreturn]] void finish(run_state& run) {
+    run.session.replies_ended = nullptr;
     if (run.started) {
-        commit();
+        commit(run);
         print("%s catalogued, %lld skipped; DSKMAST.DSK now has %lld entries.\n",
               count_of(run.catalogued, "disk", "disks").c_str(),
-              run.skipped + static_cast<long long>(skipped_images()), master_lines_now());
+              run.skipped + static_cast<long long>(run.drives.skipped_images()), master_lines_now(run));
     }
     check_standard_output();
     if (interrupted()) end_as_interrupted();
-    std::exit(run_failed ? 1 : 0);
+    std::exit(run.session.run_failed ? 1 : 0);
 }
 
 // At a prompt: its line is ended before the summary (the terminal has
 // ended it where input ended there).
-void end_of_replies() {
+void end_of_replies(run_state& run) {
     if (interrupted() || !input_is_terminal()) say("\n");
-    finish();
+    finish(run);
 }
 
 // A drive with a disk in it: the one named, or one asked for.
-char choose_drive(std::int64_t& free_bytes) {
+char choose_drive(run_state& run, std::int64_t& free_bytes) {
     if (is_letter(run.options.drive)) {
         char drive = upper_char(run.options.drive);
-        free_bytes = disk_free_bytes(drive);
+        free_bytes = run.drives.disk_free_bytes(drive);
         if (free_bytes != -1) return drive;
-        notice(std::string("No disk in drive ") + drive + ": " + why_no_disk(drive) + ".");
+        notice(std::string("No disk in drive ") + drive + ": " + run.drives.why_no_disk(drive) + ".");
         std::exit(1);
     }
     for (;;) {
         say("Enter drive letter: ");
-        std::string reply = read_reply_or_end();
+        std::string reply = read_reply_or_end(run.session);
         char drive = upper_char(reply.empty() ? '\0' : reply[0]);
-        free_bytes = disk_free_bytes(drive);
+        free_bytes = run.drives.disk_free_bytes(drive);
         if (free_bytes != -1) return drive;
-        notice("Invalid drive chosen: " + why_no_disk(drive) + ".");
+        notice("Invalid drive chosen: " + run.drives.why_no_disk(drive) + ".");
     }
 }
 
-void show_progress() {
+void show_progress(run_state& run) {
     if (!run.changer) return;
-    changer_count c = changer_progress(run.drive);
+    changer_count c = run.drives.changer_progress(run.drive);
     long long handled = run.catalogued + static_cast<long long>(run.pending.disks().size()) + run.skipped +
-                        static_cast<long long>(skipped_images());
+                        static_cast<long long>(run.drives.skipped_images());
     long long left = static_cast<long long>(c.lines) - static_cast<long long>(c.lines_done);
     show_status("disk " + std::to_string(handled + 1) + " of " + std::to_string(handled + (left > 0 ? left : 1)));
 }
@@ -195,13 +198,14 @@ enum class number_source { disk, typed, free };
 // The disk's number, and its label in `disk_label`: from the disk unless
 // an earlier disk of the run got it, else the lowest free one or the
 // user's.  Nothing when no number is left for it.
-std::optional<std::string> choose_number(const std::string& shown, number_source& source) {
-    identify_quietly = true;
-    auto number = read_volume_label(run.drive);
-    if (!number && !disk_read_failed(run.drive)) number = read_ident_file(run.drive);
-    identify_quietly = false;
+std::optional<std::string> choose_number(run_state& run, const std::string& shown, number_source& source) {
+    scan_session& session = run.session;
+    session.identify_quietly = true;
+    auto number = read_volume_label(session, run.drive);
+    if (!number && !run.drives.disk_read_failed(run.drive)) number = read_ident_file(session, run.drive);
+    session.identify_quietly = false;
     // A disk that cannot be read whole gets no number, typed or free.
-    if (disk_read_failed(run.drive)) return std::nullopt;
+    if (run.drives.disk_read_failed(run.drive)) return std::nullopt;
     if (number && !run.given[index_of(*number)].empty()) {
         notice("Disk number " + *number + " of " + shown + " was given to " + run.given[index_of(*number)] +
                " earlier in this run: taken as a disk without a number.");
@@ -211,7 +215,7 @@ std::optional<std::string> choose_number(const std::string& shown, number_source
     if (number) return number;
     if (run.options.free_numbers) {
         source = number_source::free;
-        disk_label.clear();
+        session.disk_label.clear();
         for (std::size_t i = 0; i < 1000; ++i)
             if (!run.listed[i] && run.given[i].empty()) return number_text(i);
         notice("No disk number is free for " + shown + ": not catalogued.");
@@ -219,12 +223,12 @@ std::optional<std::string> choose_number(const std::string& shown, number_source
     }
     source = number_source::typed;
     notice("No disk number found on " + shown + ".");
-    pause_work();
+    pause_work(run);
     for (;;) {
-        std::string typed = ask_disk_id();
+        std::string typed = ask_disk_id(session);
         const std::string& earlier = run.given[index_of(typed)];
         if (earlier.empty()) {
-            resume_work();
+            resume_work(run);
             return typed;
         }
         notice("Disk number " + typed + " was given to " + earlier + " earlier in this run.");
@@ -233,65 +237,66 @@ std::optional<std::string> choose_number(const std::string& shown, number_source
 
 // Reads the disk in the drive and holds it for the next commit, with its
 // result line.
-void read_one_disk(std::uint64_t free_bytes) {
-    const std::string image = disk_in_changer(run.drive);
+void read_one_disk(run_state& run, std::uint64_t free_bytes) {
+    const std::string image = run.drives.disk_in_changer(run.drive);
     const std::string shown = image.empty() ? std::string("the disk in drive ") + run.drive + ":" : image;
     const std::string head = std::string(1, run.drive) + ": " + (image.empty() ? "" : image + ": ");
     number_source source = number_source::disk;
-    auto number = choose_number(shown, source);
+    auto number = choose_number(run, shown, source);
     if (!number) {
-        if (disk_read_failed(run.drive)) {
+        if (run.drives.disk_read_failed(run.drive)) {
             notice(std::string("ERROR reading disk in drive ") + run.drive + ": no update of DSKMAST.DSK.");
             say(head + "not catalogued: the disk could not be read whole\n");
         }
-        run_failed = true;
+        run.session.run_failed = true;
         ++run.skipped;
         return;
     }
     entry_table table;
     table.reserve(818);
-    if (!read_disk_tree(run.drive, table)) {
-        run_failed = true;
+    if (!read_disk_tree(run.drives, run.drive, table)) {
+        run.session.run_failed = true;
         ++run.skipped;
         say(head + "disk " + *number + " not catalogued: the disk could not be read whole\n");
         return;
     }
     sort_entries(table);
-    run.pending.add(*number, disk_label, free_bytes, table);
+    const std::string& label = run.session.disk_label;
+    run.pending.add(*number, label, free_bytes, table);
     run.given[index_of(*number)] = shown;
 
     std::string free_text = free_field(free_bytes);
     free_text.erase(0, free_text.find_first_not_of(' '));
-    say(head + "disk " + *number + (disk_label.empty() ? "" : " " + disk_label) + ", " +
+    say(head + "disk " + *number + (label.empty() ? "" : " " + label) + ", " +
         count_of(static_cast<long long>(table.size()), "file", "files") + ", " + free_text + " free" +
         (source == number_source::free ? ", a free number" : "") + "\n");
 }
 
 }  // namespace
 
-void catalogue_every_disk(const unattended_options& options) {
-    run.options = options;
+void catalogue_every_disk(scan_session& session, const unattended_options& options) {
+    run_state run(session, options);
     read_input_unbuffered();
     catch_interrupts();
-    replies_ended = end_of_replies;
+    session.replies_ended = [&run] { end_of_replies(run); };
 
     std::int64_t free_bytes = -1;
-    run.drive = choose_drive(free_bytes);
-    run.changer = is_changer_drive(run.drive);
-    start();
-    resume_work();
+    run.drive = choose_drive(run, free_bytes);
+    run.changer = run.drives.is_changer_drive(run.drive);
+    start(run);
+    resume_work(run);
     for (;;) {
         if (interrupted()) break;
-        show_progress();
-        tell_damaged_image(run.drive);
-        read_one_disk(static_cast<std::uint64_t>(free_bytes));
-        take_out_disk(run.drive);
+        show_progress(run);
+        tell_damaged_image(run.drives, run.drive);
+        read_one_disk(run, static_cast<std::uint64_t>(free_bytes));
+        run.drives.take_out_disk(run.drive);
         if (!run.changer || interrupted()) break;
-        if (commit_due()) commit();
-        free_bytes = disk_free_bytes(run.drive);
+        if (commit_due(run)) commit(run);
+        free_bytes = run.drives.disk_free_bytes(run.drive);
         if (free_bytes == -1) break;
     }
-    finish();
+    finish(run);
 }
 
 }  // namespace dsk

@@ -19,6 +19,7 @@ struct unattended_options {
     bool free_numbers = false;  // a disk without a number gets the lowest free one
 };
 
-[[noreturn]] void catalogue_every_disk(const unattended_options& options);
+struct scan_session;
+[[noreturn]] void catalogue_every_disk(scan_session& session, const unattended_options& options);
 
 }  // namespace dsk

@@ -50,7 +50,7 @@ std::size_t take_plain_lines(std::string_view block, Take&& take) {
     const std::size_t n = block.size();
     std::size_t start = 0;  // of the next line
     // One line, its line feed at `feed`.
-    auto line_to = [&](std::size_t feed) {
+    auto line_to = [&](std::size_t feed) __attribute__((always_inline)) {
         std::size_t stop = feed > start && b[feed - 1] == '\r' ? feed - 1 : feed;
         std::string_view text(b + start, stop - start);
         start = feed + 1;

@@ -2,7 +2,9 @@
 //
 // Every line goes out with carriage return and line feed (a bare line feed on
 // the console).  Lines copied from a list that already end that way are
-// gathered into runs of consecutive lines and copied in one piece.
+// gathered into runs of consecutive lines of the reader's buffer, each
+// taken into the writer's buffer in one piece (or, when large and standing
+// right, written as it is); the buffer goes out only when it is full.
 #pragma once
 
 #include <cstddef>
@@ -69,7 +71,9 @@ public:
         }
         return start_lines(lines);
     }
-    // Writes out the lines copied from the reader's buffer so far.
+    // Takes the run of lines copied from the reader's buffer so far into
+    // the writer's buffer (the reader may then reuse its own).  False once
+    // any write has failed.
     bool flush_run();
     // Writes out everything held back.
     bool flush();

@@ -3,7 +3,6 @@
 // and compressions named here are enabled (none that would start another
 // program), and every entry is bounded in size.
 #include "drives/archive_disks.h"
-#include "drives/disk_changer.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -326,11 +325,11 @@ std::shared_ptr<image_source> archive_entries::next_entry(std::string& name) {
         // the archive is opened again and read up to the entry after it
         // (where the entries' sizes are stored, without unpacking them).
         if (fatal && (r.headers > reopen_limit || !reopen_after(r, r.headers))) {
-            count_skipped_image();
+            ++passed_over_;
             notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + "): no more disks in it.");
             break;
         }
-        count_skipped_image();
+        ++passed_over_;
         notice("Archive " + r.path + ": " + name + " cannot be read (" + problem + "): going on with the next.");
         a = r.o.a.get();
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "drives/image_source.h"
 
@@ -48,6 +49,9 @@ public:
     // The stream files of a KryoFlux set that follow each other in the
     // archive are one disk, named by its first file.
     std::shared_ptr<image_source> next(std::string& name);
+    // How many entries were passed over (each with its notice) since this
+    // was last asked.
+    std::size_t take_passed_over() { return std::exchange(passed_over_, 0); }
 
 private:
     // The content of the next regular file entry, as next gives it.
@@ -55,6 +59,7 @@ private:
     struct reader;
     explicit archive_entries(std::unique_ptr<reader> r);
     std::unique_ptr<reader> reader_;
+    std::size_t passed_over_ = 0;
 };
 
 }  // namespace dsk

@@ -1,7 +1,5 @@
 #include "drives/disk_changer.h"
 
-#include <array>
-
 #include "drives/archive_disks.h"
 #include "drives/volume.h"
 #include "platform/host_files.h"
@@ -11,45 +9,24 @@ namespace dsk {
 
 namespace {
 
-// Where each drive's changer stands: which list, and how many of its
-// images have been taken out.
-struct changer_position {
-    std::string list;
-    std::size_t taken_out = 0;
-    // The archive of the list's current line, while its disks are taken
-    // out, and the disk of it in the drive.
-    std::shared_ptr<archive_entries> archive;
-    std::size_t archive_line = 0;
-    std::shared_ptr<volume> archive_disk;
-    std::string archive_disk_name;
-};
-std::array<changer_position, 26> positions;
-
 // A changer list names images, one a line: a few megabytes are more than
 // any collection needs, and a larger file is read no further.
 constexpr std::size_t changer_list_limit = 4 << 20;
 
-changer_position& position_of(char letter, const std::string& list_path) {
-    changer_position& p = positions[static_cast<std::size_t>(upper_char(letter) - 'A')];
+}  // namespace
+
+disk_changers::position& disk_changers::position_of(char letter, const std::string& list_path) {
+    position& p = positions_[static_cast<std::size_t>(upper_char(letter) - 'A')];
     if (p.list != list_path) p = {list_path, 0, {}, 0, {}, {}};
     return p;
 }
 
-}  // namespace
-
-std::vector<std::string> changer_images(const std::string& list_path) {
+std::vector<std::string> disk_changers::images(const std::string& list_path) {
     // An archive drive is a changer of the one archive.
-    if (holds_archive(list_path)) return {list_path};
-    // Asked at every change of disk: the list is read again only when its
-    // file has changed.
-    struct known_list {
-        std::string path;
-        file_status status;
-        std::vector<std::string> images;
-    };
-    static known_list last;
+    if (memory_.holds_archive(list_path)) return {list_path};
     auto status = status_of(list_path);
-    if (status && last.path == list_path && last.status.unchanged_since(*status)) return last.images;
+    if (status && last_list_.path == list_path && last_list_.status.unchanged_since(*status))
+        return last_list_.images;
     std::vector<std::string> images;
     std::size_t slash = list_path.rfind('/');
     std::string folder = slash == std::string::npos ? "" : list_path.substr(0, slash + 1);
@@ -70,22 +47,22 @@ std::vector<std::string> changer_images(const std::string& list_path) {
         if (line[0] == '#') continue;
         images.push_back(line[0] == '/' ? line : folder + line);
     }
-    if (status) last = {list_path, *status, images};
+    if (status) last_list_ = {list_path, *status, images};
     return images;
 }
 
-std::string changer_current(char letter, const std::string& list_path) {
+std::string disk_changers::current(char letter, const std::string& list_path) {
     if (!is_letter(letter)) return {};
-    std::vector<std::string> images = changer_images(list_path);
+    std::vector<std::string> images = this->images(list_path);
     std::size_t taken = position_of(letter, list_path).taken_out;
     return taken < images.size() ? images[taken] : std::string();
 }
 
-changer_disk changer_current_disk(char letter, const std::string& list_path) {
+changer_disk disk_changers::current_disk(char letter, const std::string& list_path) {
     for (;;) {
-        std::string path = changer_current(letter, list_path);
-        if (path.empty() || !holds_archive(path)) return {path, nullptr, {}};
-        changer_position& p = position_of(letter, list_path);
+        std::string path = current(letter, list_path);
+        if (path.empty() || !memory_.holds_archive(path)) return {path, nullptr, {}};
+        position& p = position_of(letter, list_path);
         if (p.archive_line != p.taken_out || (!p.archive && !p.archive_disk)) {
             p.archive = archive_entries::open(path);
             p.archive_line = p.taken_out;
@@ -97,6 +74,7 @@ changer_disk changer_current_disk(char letter, const std::string& list_path) {
         std::string name;
         while (!p.archive_disk && p.archive) {
             auto image = p.archive->next(name);
+            skipped_ += p.archive->take_passed_over();
             if (!image) break;
             p.archive_disk = open_image_volume(std::move(image), path + ": " + name);
             if (p.archive_disk) p.archive_disk_name = path + ": " + name;
@@ -108,9 +86,9 @@ changer_disk changer_current_disk(char letter, const std::string& list_path) {
     }
 }
 
-void changer_take_out(char letter, const std::string& list_path) {
+void disk_changers::take_out(char letter, const std::string& list_path) {
     if (!is_letter(letter)) return;
-    changer_position& p = position_of(letter, list_path);
+    position& p = position_of(letter, list_path);
     if (p.archive_disk) {
         p.archive_disk.reset();  // the archive's next disk goes in
         p.archive_disk_name.clear();
@@ -119,16 +97,9 @@ void changer_take_out(char letter, const std::string& list_path) {
     ++p.taken_out;
 }
 
-std::size_t changer_lines_done(char letter, const std::string& list_path) {
+std::size_t disk_changers::lines_done(char letter, const std::string& list_path) {
     if (!is_letter(letter)) return 0;
     return position_of(letter, list_path).taken_out;
 }
-
-namespace {
-std::size_t skipped_images_so_far = 0;
-}  // namespace
-
-void count_skipped_image() { ++skipped_images_so_far; }
-std::size_t skipped_image_count() { return skipped_images_so_far; }
 
 }  // namespace dsk

@@ -45,7 +45,19 @@ struct drive_state {
     bool unreadable = false;  // the medium could not be opened for a failed read
 };
 
-std::array<drive_state, 26> drives;
+}  // namespace
+
+struct disk_drives::state {
+    medium_memory memory;
+    disk_changers changers{memory};
+    std::array<drive_state, 26> drives;
+
+    drive_state& of(char letter) { return drives[static_cast<std::size_t>(upper_char(letter) - 'A')]; }
+};
+
+namespace {
+
+using drives_state = disk_drives::state;
 
 constexpr std::string_view input_output_error = "cannot be read: input/output error";
 
@@ -67,10 +79,10 @@ std::string why_unreadable(const std::string& medium) {
 // Drive `d` holding `medium` (its path, or its changer's current image or
 // disk taken out of an archive), opened anew unless it holds that medium
 // unchanged; nothing when the medium cannot be read.
-drive_state* hold(drive_state& d, const std::string& place, place_kind kind, const changer_disk& medium,
-                  bool fresh) {
+drive_state* hold(drives_state& all, drive_state& d, const std::string& place, place_kind kind,
+                  const changer_disk& medium, bool fresh) {
     bool read_error = false;
-    place_kind medium_kind = medium.disk ? place_kind::image : kind_of_place(medium.path, &read_error);
+    place_kind medium_kind = medium.disk ? place_kind::image : kind_of_place(all.memory, medium.path, &read_error);
     if (medium_kind == place_kind::changer && kind == place_kind::changer) medium_kind = place_kind::none;  // no changer in a changer
     auto identity = medium_kind == place_kind::none ? std::nullopt : status_of(medium.path, read_error);
     if (!identity) {
@@ -83,7 +95,7 @@ drive_state* hold(drive_state& d, const std::string& place, place_kind kind, con
     if (same) return &d;
 
     d = drive_state{};
-    d.disk = medium.disk ? medium.disk : open_volume(medium.path, &d.unreadable);
+    d.disk = medium.disk ? medium.disk : all.memory.open_volume(medium.path, &d.unreadable);
     d.unpacked = medium.disk;
     d.unpacked_name = medium.name;
     if (!d.disk) return nullptr;
@@ -94,10 +106,10 @@ drive_state* hold(drive_state& d, const std::string& place, place_kind kind, con
     return &d;
 }
 
-drive_state* look_at_place(drive_state& d, char letter, bool fresh) {
+drive_state* look_at_place(drives_state& all, drive_state& d, char letter, bool fresh) {
     std::string place = drive_path(letter);
     bool read_error = false;
-    place_kind kind = kind_of_place(place, &read_error);
+    place_kind kind = kind_of_place(all.memory, place, &read_error);
     if (read_error) {
         d = drive_state{};
         d.unreadable = true;
@@ -111,20 +123,20 @@ drive_state* look_at_place(drive_state& d, char letter, bool fresh) {
         bool kept = !fresh && d.place == place && d.kind == kind;
         while (true) {
             changer_disk current =
-                kept ? changer_disk{d.medium, d.unpacked, d.unpacked_name} : changer_current_disk(letter, place);
+                kept ? changer_disk{d.medium, d.unpacked, d.unpacked_name} : all.changers.current_disk(letter, place);
             if (current.path.empty()) break;
-            if (drive_state* held = hold(d, place, kind, current, fresh)) return held;
+            if (drive_state* held = hold(all, d, place, kind, current, fresh)) return held;
             if (kept) return nullptr;
-            count_skipped_image();
+            all.changers.count_skipped_image();
             const std::string why = d.unreadable ? std::string(input_output_error) : why_unreadable(current.path);
             notice("Skipped " + current.path + " in " + place + ": " + why);
-            changer_take_out(letter, place);
+            all.changers.take_out(letter, place);
             kept = false;
         }
         d = drive_state{};
         return nullptr;
     }
-    return hold(d, place, kind, changer_disk{place, nullptr, {}}, fresh);
+    return hold(all, d, place, kind, changer_disk{place, nullptr, {}}, fresh);
 }
 
 // The drive as it stands.  `fresh` reads it anew, as after a change of
@@ -132,11 +144,11 @@ drive_state* look_at_place(drive_state& d, char letter, bool fresh) {
 // the file it names are the same.  A disk that was being read and can no
 // longer be looked at has been read in part only: that is a read error,
 // and it stays one until the drive is looked at afresh.
-drive_state* look_at(char letter, bool fresh) {
+drive_state* look_at(drives_state& all, char letter, bool fresh) {
     if (!is_letter(letter)) return nullptr;
-    drive_state& d = drives[static_cast<std::size_t>(upper_char(letter) - 'A')];
+    drive_state& d = all.of(letter);
     const bool held_before = !fresh && d.disk, failed_before = !fresh && d.unreadable;
-    drive_state* held = look_at_place(d, letter, fresh);
+    drive_state* held = look_at_place(all, d, letter, fresh);
     if ((!held && held_before) || failed_before) d.unreadable = true;
     return held;
 }
@@ -150,10 +162,10 @@ struct parent_listing {
     volume::found_directory directory;
 };
 
-std::optional<parent_listing> list_parent(std::string_view path_text) {
+std::optional<parent_listing> list_parent(drives_state& all, std::string_view path_text) {
     auto path = parse_dos_path(path_text);
     if (!path) return std::nullopt;
-    drive_state* drive = look_at(path->drive, false);
+    drive_state* drive = look_at(all, path->drive, false);
     if (!drive) return std::nullopt;
     auto directory = drive->disk->list(path->directories);
     if (!directory) return std::nullopt;
@@ -185,9 +197,9 @@ bool advance(search_area& area) {
 
 }  // namespace
 
-int find_first(std::string_view pattern, search_area& area, unsigned mask) {
+int disk_drives::find_first(std::string_view pattern, search_area& area, unsigned mask) {
     area.state.reset();
-    auto parent = list_parent(pattern);
+    auto parent = list_parent(*state_, pattern);
     if (!parent) return search_path_not_found;
     if (parent->path.last.empty()) return search_file_not_found;
 
@@ -205,41 +217,44 @@ int find_next(search_area& area) {
     return search_found;
 }
 
-std::int64_t disk_free_bytes(char drive) {
-    drive_state* d = look_at(drive, true);
+disk_drives::disk_drives() : state_(std::make_unique<state>()) {}
+disk_drives::~disk_drives() = default;
+
+std::int64_t disk_drives::disk_free_bytes(char drive) {
+    drive_state* d = look_at(*state_, drive, true);
     return d ? d->disk->free_bytes() : -1;
 }
 
-bool disk_read_failed(char drive) {
+bool disk_drives::disk_read_failed(char drive) const {
     if (!is_letter(drive)) return false;
-    const drive_state& d = drives[static_cast<std::size_t>(upper_char(drive) - 'A')];
+    const drive_state& d = state_->of(drive);
     return d.unreadable || (d.disk && d.disk->read_failed());
 }
 
-bool disk_directory_cut(char drive) {
+bool disk_drives::disk_directory_cut(char drive) const {
     if (!is_letter(drive)) return false;
-    const drive_state& d = drives[static_cast<std::size_t>(upper_char(drive) - 'A')];
+    const drive_state& d = state_->of(drive);
     return d.disk && d.disk->directory_cut();
 }
 
-std::optional<std::string> volume_label(char drive) {
-    drive_state* d = look_at(drive, false);
+std::optional<std::string> disk_drives::volume_label(char drive) {
+    drive_state* d = look_at(*state_, drive, false);
     if (!d) return std::nullopt;
     return d->disk->label();
 }
 
-bool disk_cut_short(char drive) {
-    drive_state* d = look_at(drive, false);
+bool disk_drives::disk_cut_short(char drive) {
+    drive_state* d = look_at(*state_, drive, false);
     return d && d->disk->cut_short();
 }
 
-bool disk_unreadable_sectors(char drive) {
-    drive_state* d = look_at(drive, false);
+bool disk_drives::disk_unreadable_sectors(char drive) {
+    drive_state* d = look_at(*state_, drive, false);
     return d && d->disk->unreadable_sectors();
 }
 
-std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {
-    auto parent = list_parent(path_text);
+std::unique_ptr<drive_file> disk_drives::open_drive_file(std::string_view path_text) {
+    auto parent = list_parent(*state_, path_text);
     if (!parent || parent->path.last.empty() || has_wildcards(parent->path.last)) return nullptr;
     for (const volume_entry& e : *parent->directory.entries) {
         if ((e.attributes & (attr_directory | attr_volume_label)) || !equal_ignoring_case(e.name, parent->path.last))
@@ -249,40 +264,40 @@ std::unique_ptr<drive_file> open_drive_file(std::string_view path_text) {
     return nullptr;
 }
 
-void take_out_disk(char drive) {
+void disk_drives::take_out_disk(char drive) {
     if (!is_letter(drive)) return;
     std::string place = drive_path(drive);
-    if (kind_of_place(place) == place_kind::changer) changer_take_out(drive, place);
-    drives[static_cast<std::size_t>(upper_char(drive) - 'A')] = drive_state{};
+    if (kind_of_place(state_->memory, place) == place_kind::changer) state_->changers.take_out(drive, place);
+    state_->of(drive) = drive_state{};
 }
 
-bool is_changer_drive(char drive) {
-    return is_letter(drive) && kind_of_place(drive_path(drive)) == place_kind::changer;
+bool disk_drives::is_changer_drive(char drive) {
+    return is_letter(drive) && kind_of_place(state_->memory, drive_path(drive)) == place_kind::changer;
 }
 
-std::string disk_in_changer(char drive) {
+std::string disk_drives::disk_in_changer(char drive) {
     if (!is_changer_drive(drive)) return {};
-    const drive_state* d = look_at(drive, false);
+    const drive_state* d = look_at(*state_, drive, false);
     if (!d) return {};
     return d->unpacked ? d->unpacked_name : d->medium;
 }
 
-changer_count changer_progress(char drive) {
+changer_count disk_drives::changer_progress(char drive) {
     if (!is_changer_drive(drive)) return {};
     std::string place = drive_path(drive);
-    return {changer_lines_done(drive, place), changer_images(place).size()};
+    return {state_->changers.lines_done(drive, place), state_->changers.images(place).size()};
 }
 
-std::size_t skipped_images() { return skipped_image_count(); }
+std::size_t disk_drives::skipped_images() const { return state_->changers.skipped_images(); }
 
-std::string why_no_disk(char drive) {
+std::string disk_drives::why_no_disk(char drive) {
     std::string place = is_letter(drive) ? drive_path(drive) : std::string();
     if (place.empty()) return "no such drive";
-    if (drives[static_cast<std::size_t>(upper_char(drive) - 'A')].unreadable)
-        return place + ": " + std::string(input_output_error);
-    switch (kind_of_place(place)) {
+    if (state_->of(drive).unreadable) return place + ": " + std::string(input_output_error);
+    switch (kind_of_place(state_->memory, place)) {
         case place_kind::changer:
-            return (holds_archive(place) ? "the archive " : "the list ") + place + " holds no disk that can be read";
+            return (state_->memory.holds_archive(place) ? "the archive " : "the list ") + place +
+                   " holds no disk that can be read";
         case place_kind::image: return place + ": " + why_unreadable(place);
         case place_kind::directory: return place + " cannot be read";
         case place_kind::none: break;
@@ -290,13 +305,13 @@ std::string why_no_disk(char drive) {
     return place + ": " + why_unreadable(place);
 }
 
-std::string describe_drives() {
+std::string disk_drives::describe_drives() {
     std::string line;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string place = drive_path(letter);
         if (place.empty()) continue;
         std::string what;
-        switch (kind_of_place(place)) {
+        switch (kind_of_place(state_->memory, place)) {
             case place_kind::directory: what = "directory"; break;
             case place_kind::image: {
                 bool read_error = false;

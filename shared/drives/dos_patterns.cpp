@@ -82,10 +82,6 @@ bool fcb_matches(std::string_view pattern, std::string_view name) {
     return true;
 }
 
-bool matches_pattern(std::string_view pattern, std::string_view name) {
-    return fcb_matches(fcb_form(pattern), fcb_form(name));
-}
-
 bool has_wildcards(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
 }

@@ -29,11 +29,10 @@ std::optional<dos_path> parse_dos_path(std::string_view path);
 // fills the rest of its part with "?".  "." and ".." keep their dots.
 std::string fcb_form(std::string_view name);
 
-// True when the name matches the pattern: "?" matches any character of the
-// 11, padding included, and other characters match without regard to case.
-// So "*.*" matches everything, "*" only names without an extension.
-bool matches_pattern(std::string_view pattern, std::string_view name);
-// The same for a pattern and a name already in their 11-character form.
+// True when a name matches a pattern, both in their 11-character form: "?"
+// matches any character, padding included, and other characters match
+// exactly (fcb_form has upper-cased both).  So "*.*" matches everything,
+// "*" only names without an extension.
 bool fcb_matches(std::string_view pattern, std::string_view name);
 
 bool has_wildcards(std::string_view name);

@@ -18,7 +18,9 @@ std::string drive_directory(char letter);
 // archive of disk images), or nothing that exists.
 // `read_error`, when given, tells of none that the path could not be looked
 // at for an I/O error.
+// Whether a file is an archive is asked of `memory`.
 enum class place_kind { none, directory, image, changer };
-place_kind kind_of_place(const std::string& path, bool* read_error = nullptr);
+class medium_memory;
+place_kind kind_of_place(medium_memory& memory, const std::string& path, bool* read_error = nullptr);
 
 }  // namespace dsk

@@ -45,7 +45,7 @@ public:
     // The root directory's volume-label entry, its 11 bytes as stored.
     std::optional<std::string> label() override;
 
-    std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override;
+    std::unique_ptr<drive_file> open_file(const volume_place& directory, const volume_entry& entry) override;
     bool read_failed() const override { return image_->failed(); }
     bool directory_cut() const override { return directory_cut_; }
     bool unreadable_sectors() const override { return image_->unreadable_sectors(); }
@@ -77,8 +77,8 @@ public:
     bool cut_short() override { return cut_short_; }
 
 protected:
-    std::uint64_t root_place() override { return root; }
-    std::shared_ptr<const volume_listing> read_directory(std::uint64_t place, bool is_root) override;
+    volume_place root_place() override { return {root, 0}; }
+    std::shared_ptr<const volume_listing> read_directory(const volume_place& place, bool is_root) override;
 
 private:
     fat_volume() = default;
@@ -515,20 +515,20 @@ std::optional<std::string> fat_volume::label() {
     return std::nullopt;
 }
 
-std::unique_ptr<drive_file> fat_volume::open_file(std::uint64_t, const volume_entry& entry) {
+std::unique_ptr<drive_file> fat_volume::open_file(const volume_place&, const volume_entry& entry) {
     fat_entry stored{entry.name, entry.attributes, static_cast<std::uint32_t>(entry.size),
-                     static_cast<std::uint32_t>(entry.start)};
+                     static_cast<std::uint32_t>(entry.place.start)};
     return std::make_unique<fat_file>(shared_from_this(), stored);
 }
 
-std::shared_ptr<const volume_listing> fat_volume::read_directory(std::uint64_t place, bool) {
+std::shared_ptr<const volume_listing> fat_volume::read_directory(const volume_place& place, bool) {
     std::vector<fat_entry> entries;
-    if (place > UINT32_MAX || !list_entries(static_cast<std::uint32_t>(place), entries)) return nullptr;
+    if (place.start > UINT32_MAX || !list_entries(static_cast<std::uint32_t>(place.start), entries)) return nullptr;
     auto out = std::make_shared<volume_listing>();
     out->reserve(entries.size());
     for (fat_entry& e : entries) {
         std::string fcb = fcb_form(e.name);
-        out->push_back({std::move(e.name), std::move(fcb), e.attributes, e.size, e.cluster});
+        out->push_back({std::move(e.name), std::move(fcb), e.attributes, e.size, volume_place{e.cluster, 0}});
     }
     return out;
 }

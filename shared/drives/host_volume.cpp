@@ -37,9 +37,9 @@ private:
 
 class host_volume : public volume {
 public:
-    host_volume(std::string path, const file_status& status) : root_(std::move(path)) {
-        forget_places();
-        locations_[0].lineage = {{status.device, status.inode}};
+    host_volume(std::string path, const file_status& status)
+        : root_(std::move(path)), root_lineage_{{status.device, status.inode}} {
+        keep_root_only();
     }
 
     std::int64_t free_bytes() override { return free_bytes_at(root_); }
@@ -51,11 +51,11 @@ public:
         return label;
     }
 
-    std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override {
-        if (directory >= locations_.size()) return nullptr;
-        const host_location& where = locations_[directory];
+    std::unique_ptr<drive_file> open_file(const volume_place& directory, const volume_entry& entry) override {
+        if (directory.start >= locations_.size()) return nullptr;
+        const host_location& where = locations_[directory.start];
         std::vector<host_entry> entries;
-        if (!note(list_entries(where, directory == 0, entries))) return nullptr;
+        if (!note(list_entries(where, directory.start == 0, entries))) return nullptr;
         for (const host_entry& e : entries) {
             if (e.listed.name != entry.name || e.listed.attributes & attr_directory) continue;
             auto file = open_read_only(where.path + "/" + e.host_name);
@@ -66,58 +66,47 @@ public:
     }
 
 protected:
-    std::uint64_t root_place() override { return 0; }
+    volume_place root_place() override { return {0, 0}; }
 
     // A directory or entry of the tree that could not be read, other than
     // one that vanished while the tree was walked.
     bool read_failed() const override { return read_failed_; }
 
-    std::shared_ptr<const volume_listing> read_directory(std::uint64_t place, bool root) override {
-        if (place >= locations_.size()) return nullptr;
-        host_location& where = locations_[place];
-        where.read_as = status_of(where.path);
-        if (!where.read_as) {
+    // Each subdirectory listed gets a place of its own: the number of its
+    // location, which holds its host path and lineage.
+    std::shared_ptr<const volume_listing> read_directory(const volume_place& place, bool root) override {
+        if (place.start >= locations_.size()) return nullptr;
+        const std::size_t at = static_cast<std::size_t>(place.start);
+        locations_[at].read_as = status_of(locations_[at].path);
+        if (!locations_[at].read_as) {
             note(errno == ENOENT ? directory_read::gone : directory_read::failed);
             return nullptr;
         }
         std::vector<host_entry> entries;
-        if (!note(list_entries(where, root, entries))) return nullptr;
+        if (!note(list_entries(locations_[at], root, entries))) return nullptr;
         auto out = std::make_shared<volume_listing>();
         out->reserve(entries.size());
-        children_.clear();
         for (host_entry& e : entries) {
-            if (e.listed.attributes & attr_directory) children_.push_back({e.listed.name, e.host_name, e.identity});
+            if ((e.listed.attributes & attr_directory) && e.listed.name != "." && e.listed.name != "..") {
+                host_location child{locations_[at].path + "/" + e.host_name, locations_[at].lineage, std::nullopt};
+                child.lineage.push_back(e.identity);
+                locations_.push_back(std::move(child));
+                e.listed.place = {locations_.size() - 1, 0};
+            }
             out->push_back(std::move(e.listed));
         }
         return out;
     }
 
-    std::uint64_t place_of(std::uint64_t parent, const volume_entry& directory) override {
-        for (const child& c : children_) {
-            if (c.dos_name != directory.name) continue;
-            host_location location;
-            location.path = locations_[parent].path + "/" + c.host_name;
-            location.lineage = locations_[parent].lineage;
-            location.lineage.push_back(c.identity);
-            locations_.push_back(std::move(location));
-            return locations_.size() - 1;
-        }
-        return 0;
-    }
-
-    bool may_have_changed(std::uint64_t place) override {
-        if (place >= locations_.size() || !locations_[place].read_as) return true;
-        auto now = status_of(locations_[place].path);
-        const file_status& then = *locations_[place].read_as;
+    bool may_have_changed(const volume_place& place) override {
+        if (place.start >= locations_.size() || !locations_[place.start].read_as) return true;
+        auto now = status_of(locations_[place.start].path);
+        const file_status& then = *locations_[place.start].read_as;
         return !now || !now->same_file(then) || now->modified_ns != then.modified_ns ||
                now->changed_ns != then.changed_ns;
     }
 
-    void forget_places() override {
-        locations_.assign(1, host_location{root_, locations_.empty() ? std::vector<host_identity>{}
-                                                                       : locations_[0].lineage,
-                                           std::nullopt});
-    }
+    void forget_places() override { keep_root_only(); }
 
 private:
     struct host_entry {
@@ -125,10 +114,8 @@ private:
         std::string host_name;
         host_identity identity;
     };
-    struct child {
-        std::string dos_name, host_name;
-        host_identity identity;
-    };
+    // Every location but the root's is dropped.
+    void keep_root_only() { locations_.assign(1, host_location{root_, root_lineage_, std::nullopt}); }
 
     // True when the directory was read; a failure to read it is kept.
     bool note(directory_read result) {
@@ -151,7 +138,7 @@ private:
 
         out.clear();
         if (!root) {
-            for (const char* dots : {".", ".."}) out.push_back({{dots, fcb_form(dots), attr_directory, 0, 0}, dots, {}});
+            for (const char* dots : {".", ".."}) out.push_back({{dots, fcb_form(dots), attr_directory, 0, {}}, dots, {}});
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
             const directory_item& item = items[i];
@@ -164,14 +151,14 @@ private:
             std::uint8_t attributes = item.directory ? attr_directory : (item.read_only ? attr_read_only : 0);
             if (item.name[0] == '.') attributes |= attr_hidden;
             std::string fcb = fcb_form(dos[i]);
-            out.push_back({{std::move(dos[i]), std::move(fcb), attributes, item.size, 0}, item.name, id});
+            out.push_back({{std::move(dos[i]), std::move(fcb), attributes, item.size, {}}, item.name, id});
         }
         return directory_read::read;
     }
 
     std::string root_;
+    std::vector<host_identity> root_lineage_;
     std::vector<host_location> locations_;  // by place; the root is 0
-    std::vector<child> children_;           // the subdirectories of the directory read last
     bool read_failed_ = false;
 };
 

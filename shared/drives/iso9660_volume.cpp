@@ -34,13 +34,6 @@ std::uint32_t le32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// A directory's place: its extent's first block and its length in bytes.
-std::uint64_t place_of_extent(std::uint32_t block, std::uint32_t length) {
-    return (static_cast<std::uint64_t>(length) << 32) | block;
-}
-std::uint32_t block_of(std::uint64_t place) { return static_cast<std::uint32_t>(place); }
-std::uint32_t length_of(std::uint64_t place) { return static_cast<std::uint32_t>(place >> 32); }
-
 // One run of a file's bytes on the CD.
 struct cd_extent {
     std::uint64_t offset = 0;
@@ -87,7 +80,7 @@ public:
 
     std::int64_t free_bytes() override { return 0; }
     std::optional<std::string> label() override { return label_; }
-    std::unique_ptr<drive_file> open_file(std::uint64_t directory, const volume_entry& entry) override;
+    std::unique_ptr<drive_file> open_file(const volume_place& directory, const volume_entry& entry) override;
 
     bool read_bytes(std::uint64_t offset, void* buf, std::size_t n) { return image_->read(offset, buf, n); }
     // The extents of a file of several, by the offset of its first; nothing
@@ -98,15 +91,22 @@ public:
     }
 
 protected:
-    std::uint64_t root_place() override { return root_; }
-    std::shared_ptr<const volume_listing> read_directory(std::uint64_t place, bool root) override;
+    volume_place root_place() override { return root_; }
+    std::shared_ptr<const volume_listing> read_directory(const volume_place& place, bool root) override;
 
 private:
-    bool read_records(std::uint64_t place, std::vector<cd_record>& out);
+    bool read_records(const volume_place& place, std::vector<cd_record>& out);
+    // The place of a directory whose extent starts at `block`.
+    volume_place place_of_extent(std::uint32_t block, std::uint32_t length) const {
+        return {std::uint64_t{block} * block_bytes_, length};
+    }
+    std::uint32_t block_of(const volume_place& place) const {
+        return static_cast<std::uint32_t>(place.start / block_bytes_);
+    }
 
     std::shared_ptr<image_source> image_;
     std::uint32_t block_bytes_ = 2048;
-    std::uint64_t root_ = 0;
+    volume_place root_;
     std::optional<std::string> label_;
     // Each subdirectory's extent and the directory that first listed it.
     std::unordered_map<std::uint32_t, std::uint32_t> parent_of_;
@@ -152,7 +152,7 @@ std::shared_ptr<iso9660_volume> iso9660_volume::open(std::shared_ptr<image_sourc
         volume->block_bytes_ = block;
         const std::uint8_t* root = d + 156;  // the root's directory record
         if (root[0] < 34 || !(root[25] & flag_directory)) return nullptr;
-        volume->root_ = place_of_extent(le32(root + 2) + root[1], le32(root + 10));
+        volume->root_ = volume->place_of_extent(le32(root + 2) + root[1], le32(root + 10));
         volume->label_ = label_of(d + 40);
         std::vector<cd_record> records;
         if (!volume->read_records(volume->root_, records)) return nullptr;
@@ -163,9 +163,9 @@ std::shared_ptr<iso9660_volume> iso9660_volume::open(std::shared_ptr<image_sourc
 
 // The records of the directory at `place`, "." and ".." left out, the
 // extents of a file of several taken together.
-bool iso9660_volume::read_records(std::uint64_t place, std::vector<cd_record>& out) {
-    const std::uint64_t offset = static_cast<std::uint64_t>(block_of(place)) * block_bytes_;
-    const std::uint32_t length = std::min(length_of(place), directory_limit);
+bool iso9660_volume::read_records(const volume_place& place, std::vector<cd_record>& out) {
+    const std::uint64_t offset = place.start;
+    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::uint64_t>(place.length, directory_limit));
     if (length == 0 || offset > image_->size() || length > image_->size() - offset) return false;
     std::vector<std::uint8_t> data(length);
     if (!image_->read(offset, data.data(), length)) return false;
@@ -205,7 +205,7 @@ bool iso9660_volume::read_records(std::uint64_t place, std::vector<cd_record>& o
     return true;
 }
 
-std::shared_ptr<const volume_listing> iso9660_volume::read_directory(std::uint64_t place, bool root) {
+std::shared_ptr<const volume_listing> iso9660_volume::read_directory(const volume_place& place, bool root) {
     std::vector<cd_record> records;
     if (!read_records(place, records)) return nullptr;
     const std::uint32_t self = block_of(place);
@@ -242,30 +242,29 @@ std::shared_ptr<const volume_listing> iso9660_volume::read_directory(std::uint64
     auto out = std::make_shared<volume_listing>();
     out->reserve(kept.size() + 2);
     if (!root)
-        for (const char* dots : {".", ".."}) out->push_back({dots, fcb_form(dots), attr_directory, 0, 0});
+        for (const char* dots : {".", ".."}) out->push_back({dots, fcb_form(dots), attr_directory, 0, {}});
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const cd_record& r = kept[i];
         const bool directory = r.flags & flag_directory;
         std::uint8_t attributes = directory ? attr_directory : attr_read_only;
         if (r.flags & flag_hidden) attributes |= attr_hidden;
         std::string fcb = fcb_form(names[i]);
-        std::uint64_t start = directory ? place_of_extent(r.block, r.length)
-                                        : static_cast<std::uint64_t>(r.block) * block_bytes_;
-        if (!r.extents.empty()) extents_[start] = r.extents;
+        const volume_place start = place_of_extent(r.block, directory ? r.length : 0);
+        if (!r.extents.empty()) extents_[start.start] = r.extents;
         out->push_back({std::move(names[i]), std::move(fcb), attributes, directory ? 0 : r.size, start});
     }
     return out;
 }
 
-std::unique_ptr<drive_file> iso9660_volume::open_file(std::uint64_t, const volume_entry& entry) {
+std::unique_ptr<drive_file> iso9660_volume::open_file(const volume_place&, const volume_entry& entry) {
     // The extents listed for a file of several that starts here, where
     // they make up the entry's size (a file of one extent that a hostile
     // CD starts at the same place reads its own bytes only).
-    std::vector<cd_extent> extents = extents_of(entry.start);
+    std::vector<cd_extent> extents = extents_of(entry.place.start);
     std::uint64_t total = 0;
     for (const cd_extent& e : extents) total += e.length;
     if (total != entry.size) extents.clear();
-    if (extents.empty()) extents.push_back({entry.start, static_cast<std::uint32_t>(entry.size)});
+    if (extents.empty()) extents.push_back({entry.place.start, static_cast<std::uint32_t>(entry.size)});
     return std::make_unique<cd_file>(shared_from_this(), std::move(extents));
 }
 

@@ -21,7 +21,7 @@ std::optional<volume::found_directory> volume::list(const std::vector<std::strin
         last_listing_.reset();
         forget_places();
     }
-    std::uint64_t place = root_place();
+    volume_place place = root_place();
     std::string key;
     // A walk lists each directory just after its parent: its place is known
     // then, and the path need not be followed from the root again (which a
@@ -49,12 +49,12 @@ std::optional<volume::found_directory> volume::list(const std::vector<std::strin
     return found_directory{place, std::move(entries)};
 }
 
-std::shared_ptr<const volume_listing> volume::listing_of(std::uint64_t place, const std::string& key) {
+std::shared_ptr<const volume_listing> volume::listing_of(const volume_place& place, const std::string& key) {
     if (last_listing_ && last_key_ == key && last_place_ == place && !may_have_changed(place)) return last_listing_;
     auto entries = read_directory(place, key.empty());
     if (!entries) return nullptr;
     for (const volume_entry& e : *entries)
-        if (is_subdirectory(e)) places_[key + "\\" + to_upper(e.name)] = place_of(place, e);
+        if (is_subdirectory(e)) places_[key + "\\" + to_upper(e.name)] = e.place;
     last_key_ = key;
     last_place_ = place;
     last_listing_ = entries;

@@ -156,16 +156,6 @@ std::shared_ptr<volume> open_sectors_volume(std::shared_ptr<image_source> image)
     return open_raw_volume(std::move(image));
 }
 
-// The disk that holds_archive found in a file it probed, handed to the
-// open_volume that follows for the same file unchanged: a disk first met is
-// read once, not once to tell its kind and again to hold it.
-struct probed_disk {
-    std::string path;
-    file_status status;
-    std::shared_ptr<volume> disk;
-};
-probed_disk last_probe;
-
 }  // namespace
 
 std::shared_ptr<volume> open_image_volume(std::shared_ptr<image_source> image, const std::string& name) {
@@ -190,8 +180,6 @@ std::shared_ptr<volume> open_volume(const std::string& medium, bool* read_error)
         return open_host_volume(medium);
     }
     if (status->kind != file_kind::regular && status->kind != file_kind::block_device) return nullptr;
-    probed_disk probe = std::exchange(last_probe, {});
-    if (probe.disk && probe.path == medium && probe.status.unchanged_since(*status)) return probe.disk;
     auto file = open_read_only(medium);
     if (!file) return nullptr;
     auto image = raw_image(std::move(*file));
@@ -257,20 +245,13 @@ std::string refusal_of(const std::string& medium) {
     return {};
 }
 
-bool holds_archive(const std::string& path, bool* read_error) {
-    // Asked at every look at a drive: the answer is kept while the file
-    // stays as it was.
-    struct known {
-        file_status status;
-        bool archive;
-    };
-    static std::unordered_map<std::string, known> answers;
+bool medium_memory::holds_archive(const std::string& path, bool* read_error) {
     bool failed = false;
     auto status = status_of(path, failed);
     if (read_error) *read_error = failed;
     if (!status || status->kind != file_kind::regular) return false;
-    auto it = answers.find(path);
-    if (it != answers.end() && it->second.status.unchanged_since(*status)) return it->second.archive;
+    auto it = answers_.find(path);
+    if (it != answers_.end() && it->second.status.unchanged_since(*status)) return it->second.archive;
 
     // An image is an image even where an archive reader would take its
     // start for one (a CD's zero-filled first sectors read as an empty tar).
@@ -278,11 +259,21 @@ bool holds_archive(const std::string& path, bool* read_error) {
     if (auto file = open_read_only(path)) {
         auto disk = open_sectors_volume(raw_image(std::move(*file)));
         archive = !disk && packed_kind_of(path) == packed_kind::archive;
-        last_probe = {path, *status, std::move(disk)};
+        last_probe_ = {path, *status, std::move(disk)};
     }
-    if (answers.size() > 1000) answers.clear();
-    answers[path] = {*status, archive};
+    if (answers_.size() > 1000) answers_.clear();
+    answers_[path] = {*status, archive};
     return archive;
+}
+
+std::shared_ptr<volume> medium_memory::open_volume(const std::string& medium, bool* read_error) {
+    probed_disk probe = std::exchange(last_probe_, {});
+    if (probe.disk && probe.path == medium) {
+        bool failed = false;
+        auto status = status_of(medium, failed);
+        if (status && probe.status.unchanged_since(*status)) return probe.disk;
+    }
+    return dsk::open_volume(medium, read_error);
 }
 
 }  // namespace dsk

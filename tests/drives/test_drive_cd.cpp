@@ -44,6 +44,7 @@ void PrintTo(const cd_case& c, std::ostream* out) { *out << c.name; }
 class DriveCd : public testing::TestWithParam<cd_case> {};
 
 TEST_P(DriveCd, ReadsThePrimaryHierarchyAsIsoinfoDoes) {
+    dsk::disk_drives drives;
     const cd_case& c = GetParam();
     scratch_dir scratch;
     make_tree(scratch / "tree");
@@ -53,19 +54,19 @@ TEST_P(DriveCd, ReadsThePrimaryHierarchyAsIsoinfoDoes) {
 
     std::vector<std::string> expected = isoinfo_view(iso, c.aliases);
     ASSERT_GT(expected.size(), 5u);
-    EXPECT_EQ(walk_drive('A'), expected);
-    EXPECT_EQ(dsk::volume_label('A'), c.label);
-    EXPECT_EQ(dsk::disk_free_bytes('A'), 0);
-    EXPECT_EQ(read_drive_file("A:\\IDENT.SYS"), "Disk 999$\r\n");
+    EXPECT_EQ(walk_drive(drives, 'A'), expected);
+    EXPECT_EQ(drives.volume_label('A'), c.label);
+    EXPECT_EQ(drives.disk_free_bytes('A'), 0);
+    EXPECT_EQ(read_drive_file(drives, "A:\\IDENT.SYS"), "Disk 999$\r\n");
 
     // Directories 10h, every file 01h, the hidden file 02h as well.
     dsk::search_area area;
-    ASSERT_EQ(dsk::find_first("A:\\HIDDEN.DAT", area, dsk::search_everything), dsk::search_found);
+    ASSERT_EQ(drives.find_first("A:\\HIDDEN.DAT", area, dsk::search_everything), dsk::search_found);
     EXPECT_EQ(area.attributes, dsk::attr_read_only | (c.hidden ? dsk::attr_hidden : 0));
-    EXPECT_EQ(dsk::find_first("A:\\HIDDEN.DAT", area, 0) == dsk::search_found, !c.hidden);
-    ASSERT_EQ(dsk::find_first("A:\\README.TXT", area, 0), dsk::search_found);
+    EXPECT_EQ(drives.find_first("A:\\HIDDEN.DAT", area, 0) == dsk::search_found, !c.hidden);
+    ASSERT_EQ(drives.find_first("A:\\README.TXT", area, 0), dsk::search_found);
     EXPECT_EQ(area.attributes, dsk::attr_read_only);
-    ASSERT_EQ(dsk::find_first("A:\\SUB", area, dsk::search_everything), dsk::search_found);
+    ASSERT_EQ(drives.find_first("A:\\SUB", area, dsk::search_everything), dsk::search_found);
     EXPECT_EQ(area.attributes, dsk::attr_directory);
 }
 
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 class DriveHybridCd : public testing::TestWithParam<const char*> {};
 
 TEST_P(DriveHybridCd, ReadsAsItsCdNotAsTheFatPartition) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     make_tree(scratch / "tree");
     std::string dir = scratch.path();
@@ -101,9 +103,9 @@ TEST_P(DriveHybridCd, ReadsAsItsCdNotAsTheFatPartition) {
     ASSERT_EQ(static_cast<unsigned char>(image[446 + 16 + 4]), std::stoul(GetParam(), nullptr, 16));
 
     drive_variable drive('H', dir + "/cd.iso");
-    EXPECT_EQ(dsk::volume_label('H'), "HYBRID 5   ");
-    EXPECT_EQ(dsk::disk_free_bytes('H'), 0);
-    EXPECT_EQ(walk_drive('H'), isoinfo_view(dir + "/cd.iso", {}));
+    EXPECT_EQ(drives.volume_label('H'), "HYBRID 5   ");
+    EXPECT_EQ(drives.disk_free_bytes('H'), 0);
+    EXPECT_EQ(walk_drive(drives, 'H'), isoinfo_view(dir + "/cd.iso", {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(PartitionTypes, DriveHybridCd, testing::Values("0x01", "0xef"));
@@ -120,6 +122,7 @@ using namespace dsktest;
 // record, next in the directory, takes BIG.DAT's name.  xorriso reads the
 // result as one file of both extents, in record order.
 TEST(DriveCdExtents, FileOfSeveralExtentsReadsAsTheirSumInRecordOrder) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     put_file(scratch / "tree/BIG.DAT", std::string(4096, 'a'));
     put_file(scratch / "tree/BIG.DAU", std::string(3000, 'b'));
@@ -140,14 +143,15 @@ TEST(DriveCdExtents, FileOfSeveralExtentsReadsAsTheirSumInRecordOrder) {
     ASSERT_EQ(expected, std::string(4096, 'a') + std::string(3000, 'b'));
 
     drive_variable drive('A', iso);
-    EXPECT_EQ(walk_drive('A'), (std::vector<std::string>{"BIG.DAT 7096", "MID.TXT 4"}));
-    EXPECT_EQ(read_drive_file("A:\\BIG.DAT"), expected);
-    EXPECT_EQ(read_drive_file("A:\\MID.TXT"), "mid\n");
+    EXPECT_EQ(walk_drive(drives, 'A'), (std::vector<std::string>{"BIG.DAT 7096", "MID.TXT 4"}));
+    EXPECT_EQ(read_drive_file(drives, "A:\\BIG.DAT"), expected);
+    EXPECT_EQ(read_drive_file(drives, "A:\\MID.TXT"), "mid\n");
 }
 
 // The volume identifier as the label: blanks alone and control characters
 // make none; NUL bytes pad it as blanks do.
 TEST(DriveCdLabel, IdentifierOfBlanksOrControlCharactersIsNoLabel) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     put_file(scratch / "tree/A.TXT", "a\n");
     std::string iso = scratch / "cd.iso";
@@ -169,8 +173,8 @@ TEST(DriveCdLabel, IdentifierOfBlanksOrControlCharactersIsNoLabel) {
         patched.replace(32768 + 40, 11, c.id);
         write_file(iso, patched);
         drive_variable drive('A', iso);
-        EXPECT_EQ(dsk::volume_label('A'), c.label) << testing::PrintToString(c.id);
-        EXPECT_EQ(read_drive_file("A:\\A.TXT"), "a\n");
+        EXPECT_EQ(drives.volume_label('A'), c.label) << testing::PrintToString(c.id);
+        EXPECT_EQ(read_drive_file(drives, "A:\\A.TXT"), "a\n");
     }
 }
 

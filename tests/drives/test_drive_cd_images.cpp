@@ -38,12 +38,12 @@ std::string make_iso(const scratch_dir& scratch) {
 }
 
 // The drive reads the CD of make_iso.
-void expect_the_cd(char drive, const std::string& iso_path) {
-    EXPECT_EQ(walk_drive(drive), isoinfo_view(iso_path, {}));
-    EXPECT_EQ(dsk::volume_label(drive), "DISK 042   ");
-    EXPECT_EQ(dsk::disk_free_bytes(drive), 0);
-    EXPECT_EQ(read_drive_file(std::string(1, drive) + ":\\IDENT.SYS"), "Disk 042$\r\n");
-    EXPECT_TRUE(read_drive_file(std::string(1, drive) + ":\\SUB\\INNER\\BIG.DAT") == std::string(70000, 'x'));
+void expect_the_cd(dsk::disk_drives& drives, char drive, const std::string& iso_path) {
+    EXPECT_EQ(walk_drive(drives, drive), isoinfo_view(iso_path, {}));
+    EXPECT_EQ(drives.volume_label(drive), "DISK 042   ");
+    EXPECT_EQ(drives.disk_free_bytes(drive), 0);
+    EXPECT_EQ(read_drive_file(drives, std::string(1, drive) + ":\\IDENT.SYS"), "Disk 042$\r\n");
+    EXPECT_TRUE(read_drive_file(drives, std::string(1, drive) + ":\\SUB\\INNER\\BIG.DAT") == std::string(70000, 'x'));
 }
 
 struct sheet_case {
@@ -59,6 +59,7 @@ void PrintTo(const sheet_case& c, std::ostream* out) { *out << c.name; }
 class DriveCueSheet : public testing::TestWithParam<sheet_case> {};
 
 TEST_P(DriveCueSheet, ReadsTheFirstDataTrackAsBchunkExtractsIt) {
+    dsk::disk_drives drives;
     const sheet_case& c = GetParam();
     scratch_dir scratch;
     const std::string iso = make_iso(scratch);
@@ -97,7 +98,7 @@ TEST_P(DriveCueSheet, ReadsTheFirstDataTrackAsBchunkExtractsIt) {
     EXPECT_EQ(read_file(output_of("ls " + scratch.path() + "/out*.iso | tr -d '\\n'")), iso);
 
     drive_variable drive('A', scratch / (c.drive_names_sheet ? "cd.cue" : "CD.BIN"));
-    expect_the_cd('A', scratch / "cd.iso");
+    expect_the_cd(drives, 'A', scratch / "cd.iso");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,6 +136,7 @@ TEST(DriveCueSheet, CdInfoReadsTheSheetsTracks) {
 // of it or is absolute makes the sheet refused, even where the file it
 // names is a CD, and the banner says why.
 TEST(DriveCueSheet, SheetNamingAFileOutsideItsFolderIsRefusedWithTheReason) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     const std::string iso = make_iso(scratch);
     put_file(scratch / "elsewhere/cd.bin", raw_data_sectors(iso, cd_mode::mode1));
@@ -159,11 +161,11 @@ TEST(DriveCueSheet, SheetNamingAFileOutsideItsFolderIsRefusedWithTheReason) {
         put_file(scratch / "sheets/cd.cue", "FILE \"" + c.name + "\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
         drive_variable drive('C', scratch / "sheets/cd.cue");
         if (c.reason.empty()) {
-            expect_the_cd('C', scratch / "cd.iso");
+            expect_the_cd(drives, 'C', scratch / "cd.iso");
             continue;
         }
-        EXPECT_EQ(dsk::disk_free_bytes('C'), -1);
-        EXPECT_EQ(dsk::describe_drives(), "Drives: C: " + c.reason + ": " + scratch / "sheets/cd.cue");
+        EXPECT_EQ(drives.disk_free_bytes('C'), -1);
+        EXPECT_EQ(drives.describe_drives(), "Drives: C: " + c.reason + ": " + scratch / "sheets/cd.cue");
     }
 }
 
@@ -171,6 +173,7 @@ TEST(DriveCueSheet, SheetNamingAFileOutsideItsFolderIsRefusedWithTheReason) {
 // .mdf beside its descriptor, with or without subchannel data after each
 // sector.  The drive names the sheet or the image.
 TEST(DriveCdSheets, CloneCdAndAlcoholImagesReadTheirDataTrack) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     const std::string iso = make_iso(scratch);
     const std::uint32_t sectors = static_cast<std::uint32_t>(iso.size() / 2048);
@@ -194,7 +197,7 @@ TEST(DriveCdSheets, CloneCdAndAlcoholImagesReadTheirDataTrack) {
         put_file(scratch / c.image, c.image_bytes);
         for (const char* named : {c.sheet, c.image}) {
             drive_variable drive('D', scratch / named);
-            expect_the_cd('D', scratch / "cd.iso");
+            expect_the_cd(drives, 'D', scratch / "cd.iso");
         }
     }
     // A sheet whose image is missing holds no disk.
@@ -202,7 +205,7 @@ TEST(DriveCdSheets, CloneCdAndAlcoholImagesReadTheirDataTrack) {
     put_file(scratch / "lost.mds", alcohol_descriptor());
     for (const char* named : {"lost.ccd", "lost.mds"}) {
         drive_variable drive('D', scratch / named);
-        EXPECT_EQ(dsk::disk_free_bytes('D'), -1) << named;
+        EXPECT_EQ(drives.disk_free_bytes('D'), -1) << named;
     }
 }
 
@@ -210,6 +213,7 @@ TEST(DriveCdSheets, CloneCdAndAlcoholImagesReadTheirDataTrack) {
 // 1 and an audio track, or one of mode 2; track-at-once (32-bit chunks)
 // with one track of 2048-byte sectors.  cd-info reads the same tracks.
 TEST(DriveCdSheets, NeroImagesReadTheirDataTrackAsCdInfoFindsIt) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     const std::string iso = make_iso(scratch);
     const std::string raw = raw_data_sectors(iso, cd_mode::mode1), audio = audio_sectors(300);
@@ -234,7 +238,7 @@ TEST(DriveCdSheets, NeroImagesReadTheirDataTrackAsCdInfoFindsIt) {
         EXPECT_NE(info.find("Track List (1 - " + std::to_string(c.tracks) + ")"), std::string::npos) << info;
         EXPECT_NE(info.find("  1: 00:02:00  000000 " + std::string(c.first_type) + " "), std::string::npos) << info;
         drive_variable drive('N', scratch / c.name);
-        expect_the_cd('N', scratch / "cd.iso");
+        expect_the_cd(drives, 'N', scratch / "cd.iso");
     }
 }
 

@@ -150,6 +150,7 @@ const damage damages[] = {
 class DriveDamagedImage : public ::testing::TestWithParam<damage> {};
 
 TEST_P(DriveDamagedImage, GivesFewerEntriesOrNoDriveAndEnds) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     std::string image = scratch / "floppy.img", big = scratch / "big", one = scratch / "one";
     std::string make = "mkfs.fat -C " + image + " 1440 && printf 'a\\n' >" + scratch / "a" + " && printf x >" + one +
@@ -166,19 +167,19 @@ TEST_P(DriveDamagedImage, GivesFewerEntriesOrNoDriveAndEnds) {
 
     drive_variable drive('A', image);
     if (!GetParam().walk) {
-        EXPECT_EQ(dsk::disk_free_bytes('A'), -1);
-        EXPECT_EQ(walk_drive('A'), names{});
-        EXPECT_FALSE(dsk::volume_label('A'));
-        EXPECT_FALSE(dsk::open_drive_file("A:\\A.TXT"));
+        EXPECT_EQ(drives.disk_free_bytes('A'), -1);
+        EXPECT_EQ(walk_drive(drives, 'A'), names{});
+        EXPECT_FALSE(drives.volume_label('A'));
+        EXPECT_FALSE(drives.open_drive_file("A:\\A.TXT"));
         return;
     }
-    EXPECT_GE(dsk::disk_free_bytes('A'), 0);
-    names walked = walk_drive('A');
+    EXPECT_GE(drives.disk_free_bytes('A'), 0);
+    names walked = walk_drive(drives, 'A');
     EXPECT_EQ(walked, *GetParam().walk);
     // Every file reads to an end, however its chain is broken.
     for (const std::string& e : walked) {
         if (e.back() == '\\') continue;
-        std::string content = read_drive_file("A:\\" + e.substr(0, e.find(' ')));
+        std::string content = read_drive_file(drives, "A:\\" + e.substr(0, e.find(' ')));
         EXPECT_LE(content.size(), 2500u) << e;
     }
 }

@@ -103,6 +103,7 @@ class DriveFluxImage : public testing::TestWithParam<image_case> {};
 flux_options wobbly(const floppy_layout& layout) { return drive_flux(layout, 1.05); }
 
 TEST_P(DriveFluxImage, DecodesToTheRawImageAndItsTree) {
+    dsk::disk_drives drives;
     const image_case& c = GetParam();
     scratch_dir scratch;
     const std::string raw = make_floppy(scratch, c.kb);
@@ -117,10 +118,10 @@ TEST_P(DriveFluxImage, DecodesToTheRawImageAndItsTree) {
 
     drive_variable drive('A', image);
     const mtools_view view = view_with_mtools(scratch / "disk.img");
-    EXPECT_EQ(walk_drive('A'), view.entries);
-    EXPECT_EQ(dsk::volume_label('A'), "DISK 042   ");
-    EXPECT_EQ(dsk::disk_free_bytes('A'), static_cast<std::int64_t>(view.free_bytes));
-    EXPECT_EQ(read_drive_file("A:\\SUB\\A.TXT"), "x\r\n");
+    EXPECT_EQ(walk_drive(drives, 'A'), view.entries);
+    EXPECT_EQ(drives.volume_label('A'), "DISK 042   ");
+    EXPECT_EQ(drives.disk_free_bytes('A'), static_cast<std::int64_t>(view.free_bytes));
+    EXPECT_EQ(read_drive_file(drives, "A:\\SUB\\A.TXT"), "x\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DriveFluxImage, testing::ValuesIn(image_cases),
@@ -266,6 +267,7 @@ namespace {
 // begins as a stream does and the set decodes to a disk; any other
 // directory, stream-like names or not, is a host directory.
 TEST(DriveStreamSetDirectory, IsAHostDirectoryUnlessItsStreamsHoldADisk) {
+    dsk::disk_drives drives;
     struct listing_case {
         const char* name;
         std::string first_file;  // track00.0.raw
@@ -286,8 +288,8 @@ TEST(DriveStreamSetDirectory, IsAHostDirectoryUnlessItsStreamsHoldADisk) {
         write_file(dir + "/track00.1.raw", c.first_file);
         drive_variable drive('A', dir);
         EXPECT_FALSE(dsk::kryoflux_directory(dir));
-        EXPECT_EQ(walk_drive('A').size(), 2u);
-        EXPECT_EQ(read_drive_file("A:\\TRACK0~1.RAW").size(), c.first_file.size());
+        EXPECT_EQ(walk_drive(drives, 'A').size(), 2u);
+        EXPECT_EQ(read_drive_file(drives, "A:\\TRACK0~1.RAW").size(), c.first_file.size());
     }
 }
 

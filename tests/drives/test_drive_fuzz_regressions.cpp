@@ -17,6 +17,7 @@ namespace {
 using namespace dsktest;
 
 TEST(DriveFuzzRegressions, EveryKeptImageIsReadToTheEnd) {
+    dsk::disk_drives drives;
     const std::filesystem::path dir = std::filesystem::path(DSK_SOURCE_DIR) / "tests" / "fuzz_regressions";
     int images = 0;
     std::error_code missing;
@@ -26,10 +27,10 @@ TEST(DriveFuzzRegressions, EveryKeptImageIsReadToTheEnd) {
         SCOPED_TRACE(entry.path().string());
         drive_variable drive('A', entry.path().string());
         auto started = std::chrono::steady_clock::now();
-        dsk::disk_free_bytes('A');
-        dsk::volume_label('A');
-        for (const std::string& e : walk_drive('A'))
-            if (e.back() != '\\') read_drive_file("A:\\" + e.substr(0, e.rfind(' ')));
+        drives.disk_free_bytes('A');
+        drives.volume_label('A');
+        for (const std::string& e : walk_drive(drives, 'A'))
+            if (e.back() != '\\') read_drive_file(drives, "A:\\" + e.substr(0, e.rfind(' ')));
         // A hang shows as a read that takes far longer than any image needs.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     }

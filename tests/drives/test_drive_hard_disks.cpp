@@ -41,6 +41,7 @@ void PrintTo(const disk_case& c, std::ostream* out) { *out << c.name; }
 class DriveHardDisk : public testing::TestWithParam<disk_case> {};
 
 TEST_P(DriveHardDisk, ReadsThePartitionAsMtoolsReadsTheRawDisk) {
+    dsk::disk_drives drives;
     const disk_case& c = GetParam();
     scratch_dir scratch;
     const std::string raw = scratch / "raw.img";
@@ -53,11 +54,11 @@ TEST_P(DriveHardDisk, ReadsThePartitionAsMtoolsReadsTheRawDisk) {
     ASSERT_EQ(view.label, "DISK 042   ");
 
     drive_variable drive('A', disk);
-    EXPECT_EQ(dsk::disk_free_bytes('A'), static_cast<std::int64_t>(view.free_bytes));
-    EXPECT_EQ(dsk::volume_label('A'), view.label);
-    EXPECT_EQ(walk_drive('A'), view.entries);
-    EXPECT_EQ(read_drive_file("A:\\SUB\\DEEP\\THIRD\\LAST.BIN"), std::string(70000, 'x'));
-    EXPECT_FALSE(dsk::disk_cut_short('A'));
+    EXPECT_EQ(drives.disk_free_bytes('A'), static_cast<std::int64_t>(view.free_bytes));
+    EXPECT_EQ(drives.volume_label('A'), view.label);
+    EXPECT_EQ(walk_drive(drives, 'A'), view.entries);
+    EXPECT_EQ(read_drive_file(drives, "A:\\SUB\\DEEP\\THIRD\\LAST.BIN"), std::string(70000, 'x'));
+    EXPECT_FALSE(drives.disk_cut_short('A'));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,6 +88,7 @@ std::uint64_t file_bytes(const std::string& path) {
 // the parts never written read as zeros, and the FAT partition at its end
 // reads whole.
 TEST(DriveHardDisk, SparseDisksLargerThanTheirFileRead) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     const std::string raw = scratch / "raw.img";
     ASSERT_FALSE(make_test_image(image_kinds.back(), raw).empty());
@@ -102,8 +104,8 @@ TEST(DriveHardDisk, SparseDisksLargerThanTheirFileRead) {
         ASSERT_TRUE(shell("qemu-img convert -f raw -O " + std::string(format) + " " + scratch / "big.img " + disk));
         EXPECT_LT(file_bytes(disk), 64u << 20);
         drive_variable drive('B', disk);
-        EXPECT_EQ(walk_drive('B'), view.entries);
-        EXPECT_EQ(dsk::disk_free_bytes('B'), static_cast<std::int64_t>(view.free_bytes));
+        EXPECT_EQ(walk_drive(drives, 'B'), view.entries);
+        EXPECT_EQ(drives.disk_free_bytes('B'), static_cast<std::int64_t>(view.free_bytes));
     }
 }
 
@@ -113,6 +115,7 @@ TEST(DriveHardDisk, SparseDisksLargerThanTheirFileRead) {
 // the child of its base: qemu-img's unsafe rebase for qcow2, the parent's
 // content id written into a VMDK's descriptor.
 TEST(DriveHardDisk, DiskWithABackingFileIsNoDisk) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     ASSERT_FALSE(make_test_image(image_kinds.back(), scratch / "raw.img").empty());
     const std::string dir = "cd " + scratch.path() + " && ";
@@ -128,18 +131,19 @@ TEST(DriveHardDisk, DiskWithABackingFileIsNoDisk) {
         SCOPED_TRACE(format);
         const std::string f = format;
         drive_variable base('B', scratch / ("base." + f));
-        EXPECT_GT(dsk::disk_free_bytes('B'), 0);
+        EXPECT_GT(drives.disk_free_bytes('B'), 0);
         drive_variable child('C', scratch / ("child." + f));
-        EXPECT_EQ(dsk::disk_free_bytes('C'), -1);
+        EXPECT_EQ(drives.disk_free_bytes('C'), -1);
     }
     // The banner says why.
     drive_variable child('C', scratch / "child.qcow2");
-    EXPECT_EQ(dsk::describe_drives(), "Drives: C: no disk in it: it keeps only its changes against another disk file,"
+    EXPECT_EQ(drives.describe_drives(), "Drives: C: no disk in it: it keeps only its changes against another disk file,"
                                       " which is not read: " + scratch / "child.qcow2");
 }
 
 // A VMDK descriptor takes its extents from its own folder only.
 TEST(DriveHardDisk, VmdkDescriptorNamingAFileOutsideItsFolderIsNoDisk) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     ASSERT_FALSE(make_test_image(image_kinds.back(), scratch / "raw.img").empty());
     ASSERT_TRUE(shell("cd " + scratch.path() + " && mkdir d && qemu-img convert -f raw -O vmdk -o subformat=monolithicFlat"
@@ -153,10 +157,10 @@ TEST(DriveHardDisk, VmdkDescriptorNamingAFileOutsideItsFolderIsNoDisk) {
         patched.replace(name + 1, 14, other);
         write_file(scratch / "d/other.vmdk", patched);
         drive_variable drive('D', scratch / "d/other.vmdk");
-        EXPECT_EQ(dsk::disk_free_bytes('D'), -1);
+        EXPECT_EQ(drives.disk_free_bytes('D'), -1);
     }
     drive_variable drive('D', scratch / "d/disk.vmdk");
-    EXPECT_GT(dsk::disk_free_bytes('D'), 0);
+    EXPECT_GT(drives.disk_free_bytes('D'), 0);
 }
 
 }  // namespace

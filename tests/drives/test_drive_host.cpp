@@ -23,16 +23,17 @@ namespace {
 using namespace dsktest;
 using names = std::vector<std::string>;
 
-std::map<std::string, std::uint8_t> entries_of(const std::string& pattern) {
+std::map<std::string, std::uint8_t> entries_of(dsk::disk_drives& drives, const std::string& pattern) {
     std::map<std::string, std::uint8_t> found;
     dsk::search_area area;
-    for (int r = dsk::find_first(pattern, area, dsk::search_everything); r == dsk::search_found;
+    for (int r = drives.find_first(pattern, area, dsk::search_everything); r == dsk::search_found;
          r = dsk::find_next(area))
         found[area.name] = area.attributes;
     return found;
 }
 
 TEST(DriveHostNames, LongAndOddNamesGetStableAliases) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     std::string disk = scratch / "disk";
     struct { const char* host; const char* reported; } cases[] = {
@@ -70,19 +71,20 @@ TEST(DriveHostNames, LongAndOddNamesGetStableAliases) {
     for (int i = 2; i <= 8; ++i) put_file(disk + "/ten/long name 0" + std::to_string(i) + ".txt", "x");
 
     drive_variable drive('A', disk);
-    names first = walk_drive('A');
+    names first = walk_drive(drives, 'A');
     for (const auto& c : cases)
         EXPECT_NE(std::find(first.begin(), first.end(), c.reported), first.end()) << c.host << " -> " << c.reported;
     EXPECT_EQ(first.size(), std::size(cases) + 7 + 4);  // the other seven of ten/, and four directories
-    EXPECT_EQ(walk_drive('a'), first);
+    EXPECT_EQ(walk_drive(drives, 'a'), first);
 
     // Reading goes by the same names, in any case.
-    EXPECT_EQ(read_drive_file("a:\\progra~1\\SETUP.INI"), "x");
-    EXPECT_EQ(read_drive_file("A:\\LONGNA~2.TXT"), "x");
-    EXPECT_EQ(read_drive_file("A:\\Ok.Txt"), "x");
+    EXPECT_EQ(read_drive_file(drives, "a:\\progra~1\\SETUP.INI"), "x");
+    EXPECT_EQ(read_drive_file(drives, "A:\\LONGNA~2.TXT"), "x");
+    EXPECT_EQ(read_drive_file(drives, "A:\\Ok.Txt"), "x");
 }
 
 TEST(DriveHostNames, AttributesAndDotEntries) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     std::string disk = scratch / "disk";
     put_file(disk + "/LOCKED.TXT", "12345");
@@ -91,20 +93,21 @@ TEST(DriveHostNames, AttributesAndDotEntries) {
     ASSERT_EQ(::chmod((disk + "/LOCKED.TXT").c_str(), 0444), 0);
     drive_variable drive('A', disk);
 
-    auto root = entries_of("A:\\*.*");
+    auto root = entries_of(drives, "A:\\*.*");
     EXPECT_EQ(root, (std::map<std::string, std::uint8_t>{
                         {"HIDDEN~1", dsk::attr_hidden}, {"LOCKED.TXT", dsk::attr_read_only}, {"SUB", dsk::attr_directory}}));
-    auto sub = entries_of("A:\\SUB\\*.*");
+    auto sub = entries_of(drives, "A:\\SUB\\*.*");
     EXPECT_EQ(sub, (std::map<std::string, std::uint8_t>{
                        {".", dsk::attr_directory}, {"..", dsk::attr_directory}, {"IN.TXT", 0}}));
     dsk::search_area area;
-    ASSERT_EQ(dsk::find_first("A:\\LOCKED.TXT", area, 0), dsk::search_found);
+    ASSERT_EQ(drives.find_first("A:\\LOCKED.TXT", area, 0), dsk::search_found);
     EXPECT_EQ(area.size, 5u);
     // A mask without the hidden bit does not find the hidden file.
-    EXPECT_EQ(dsk::find_first("A:\\HIDDEN~1", area, dsk::attr_directory), dsk::search_file_not_found);
+    EXPECT_EQ(drives.find_first("A:\\HIDDEN~1", area, dsk::attr_directory), dsk::search_file_not_found);
 }
 
 TEST(DriveHostLinks, LinksToFilesCountAndNoOtherLinkIsFollowed) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     std::string disk = scratch / "disk";
     put_file(disk + "/REAL.TXT", "abc");
@@ -112,11 +115,12 @@ TEST(DriveHostLinks, LinksToFilesCountAndNoOtherLinkIsFollowed) {
     ASSERT_TRUE(shell("cd '" + disk + "' && ln -s REAL.TXT TOFILE.TXT && ln -s SUB TODIR && ln -s NOWHERE DANGLE"
                       " && ln -s SELF SELF && cd SUB && ln -s .. UP && ln -s ../SUB AGAIN"));
     drive_variable drive('A', disk);
-    EXPECT_EQ(walk_drive('A'), (names{"REAL.TXT 3", "SUB\\", "SUB\\FILE.TXT 0", "TOFILE.TXT 3"}));
-    EXPECT_EQ(read_drive_file("A:\\TOFILE.TXT"), "abc");
+    EXPECT_EQ(walk_drive(drives, 'A'), (names{"REAL.TXT 3", "SUB\\", "SUB\\FILE.TXT 0", "TOFILE.TXT 3"}));
+    EXPECT_EQ(read_drive_file(drives, "A:\\TOFILE.TXT"), "abc");
 }
 
 TEST(DriveHostLinks, ABindMountOfAnAncestorIsNotEntered) {
+    dsk::disk_drives drives;
     if (!running_as_root()) GTEST_SKIP() << "a bind mount needs root";
     scratch_dir scratch;
     std::string disk = scratch / "disk";
@@ -128,7 +132,7 @@ TEST(DriveHostLinks, ABindMountOfAnAncestorIsNotEntered) {
         ~unmount() { shell("umount '" + at + "'"); }
     } guard{disk + "/SUB/LOOP"};
     drive_variable drive('A', disk);
-    EXPECT_EQ(walk_drive('A'), (names{"SUB\\", "TOP.TXT 0"}));
+    EXPECT_EQ(walk_drive(drives, 'A'), (names{"SUB\\", "TOP.TXT 0"}));
 }
 
 // A walk in which one directory cannot be read: the rest is reported.
@@ -139,8 +143,9 @@ names walk_as_nobody(const std::string& /*disk*/) {
     if (pid == 0) {
         close(fds[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        dsk::disk_drives drives;
         std::string out;
-        for (const std::string& e : walk_drive('A')) out += e + "\n";
+        for (const std::string& e : walk_drive(drives, 'A')) out += e + "\n";
         if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(3);
         _exit(0);
     }
@@ -159,6 +164,7 @@ names walk_as_nobody(const std::string& /*disk*/) {
 }
 
 TEST(DriveHostUnreadable, AnUnreadableDirectoryLeavesTheRestReadable) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     std::string disk = scratch / "disk";
     put_file(disk + "/A.TXT", "a");
@@ -168,27 +174,29 @@ TEST(DriveHostUnreadable, AnUnreadableDirectoryLeavesTheRestReadable) {
                       disk + "/OPEN/B.TXT' && chmod 000 '" + disk + "/LOCKED'"));
     drive_variable drive('A', disk);
     names expected{"A.TXT 1", "LOCKED\\", "OPEN\\", "OPEN\\B.TXT 1"};
-    EXPECT_EQ(running_as_root() ? walk_as_nobody(disk) : walk_drive('A'), expected);
+    EXPECT_EQ(running_as_root() ? walk_as_nobody(disk) : walk_drive(drives, 'A'), expected);
 }
 
 TEST(DriveHostUnreadable, ADirectoryThatVanishesDuringTheWalk) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     std::string disk = scratch / "disk";
     put_file(disk + "/GONE/X.TXT", "");
     put_file(disk + "/STAYS/Y.TXT", "");
     drive_variable drive('A', disk);
     dsk::search_area root;
-    ASSERT_EQ(dsk::find_first("A:\\*.*", root, dsk::search_everything), dsk::search_found);
+    ASSERT_EQ(drives.find_first("A:\\*.*", root, dsk::search_everything), dsk::search_found);
     EXPECT_EQ(root.name, "GONE");
     ASSERT_TRUE(shell("rm -r '" + disk + "/GONE'"));
     dsk::search_area gone;
-    EXPECT_NE(dsk::find_first("A:\\GONE\\*.*", gone, dsk::search_everything), dsk::search_found);
+    EXPECT_NE(drives.find_first("A:\\GONE\\*.*", gone, dsk::search_everything), dsk::search_found);
     ASSERT_EQ(dsk::find_next(root), dsk::search_found);
     EXPECT_EQ(root.name, "STAYS");
-    EXPECT_EQ(entries_of("A:\\STAYS\\*.*").count("Y.TXT"), 1u);
+    EXPECT_EQ(entries_of(drives, "A:\\STAYS\\*.*").count("Y.TXT"), 1u);
 }
 
 TEST(DriveHostSpace, FreeSpaceAndDrivesThatDoNotExist) {
+    dsk::disk_drives drives;
     scratch_dir scratch;
     std::string disk = scratch / "disk";
     put_file(disk + "/X", "");
@@ -199,23 +207,24 @@ TEST(DriveHostSpace, FreeSpaceAndDrivesThatDoNotExist) {
     ASSERT_EQ(statvfs(disk.c_str(), &vfs), 0);
     const double expected = static_cast<double>(vfs.f_bavail) * static_cast<double>(vfs.f_frsize);
     // Other tests may write to the same file system meanwhile.
-    EXPECT_NEAR(static_cast<double>(dsk::disk_free_bytes('A')), expected, 64.0 * 1024 * 1024);
-    EXPECT_NEAR(static_cast<double>(dsk::disk_free_bytes('a')), expected, 64.0 * 1024 * 1024);
+    EXPECT_NEAR(static_cast<double>(drives.disk_free_bytes('A')), expected, 64.0 * 1024 * 1024);
+    EXPECT_NEAR(static_cast<double>(drives.disk_free_bytes('a')), expected, 64.0 * 1024 * 1024);
 
-    EXPECT_EQ(dsk::disk_free_bytes('0'), -1);
-    EXPECT_EQ(dsk::disk_free_bytes('\0'), -1);
-    EXPECT_EQ(dsk::disk_free_bytes('Q'), -1);  // unset
+    EXPECT_EQ(drives.disk_free_bytes('0'), -1);
+    EXPECT_EQ(drives.disk_free_bytes('\0'), -1);
+    EXPECT_EQ(drives.disk_free_bytes('Q'), -1);  // unset
     for (std::string place : {std::string(), scratch / "missing", scratch / "notes.txt", scratch / "fifo"}) {
         drive_variable b('B', place);
-        EXPECT_EQ(dsk::disk_free_bytes('B'), -1) << place;
+        EXPECT_EQ(drives.disk_free_bytes('B'), -1) << place;
         dsk::search_area area;
-        EXPECT_EQ(dsk::find_first("B:\\*.*", area, dsk::search_everything), dsk::search_path_not_found);
-        EXPECT_FALSE(dsk::volume_label('B'));
-        EXPECT_FALSE(dsk::open_drive_file("B:\\IDENT.SYS"));
+        EXPECT_EQ(drives.find_first("B:\\*.*", area, dsk::search_everything), dsk::search_path_not_found);
+        EXPECT_FALSE(drives.volume_label('B'));
+        EXPECT_FALSE(drives.open_drive_file("B:\\IDENT.SYS"));
     }
 }
 
 TEST(DriveHostLabel, TheLabelOfTheFileSystemThatHoldsTheDirectory) {
+    dsk::disk_drives drives;
     if (!running_as_root()) GTEST_SKIP() << "mounting a labelled file system needs root";
     scratch_dir scratch;
     std::string mnt = scratch / "mnt";
@@ -223,7 +232,7 @@ TEST(DriveHostLabel, TheLabelOfTheFileSystemThatHoldsTheDirectory) {
                "' && mount -o loop '" + scratch / "ext4.img" + "' '" + mnt + "' 2>/dev/null"))
         GTEST_SKIP() << "no loop mount of an ext4 image here";
     drive_variable drive('A', mnt);
-    EXPECT_EQ(dsk::volume_label('A'), "VOL 123    ");
+    EXPECT_EQ(drives.volume_label('A'), "VOL 123    ");
     shell("umount '" + mnt + "'");
 }
 

@@ -179,7 +179,7 @@ TEST(Dskfind, CsvReadsBackWithPythonsCsvModule) {
 // The quick looks that pass most lines over (the first byte of a line, the
 // name's form in its field) must never pass over a line that the drive
 // layer's matcher takes: names of every shape against every kind of
-// pattern, through the program, against dsk::matches_pattern.  Lines with
+// pattern, through the program, against dsk::fcb_matches.  Lines with
 // stray carriage returns are read as the list reader reads them.
 TEST(Dskfind, FindsExactlyWhatTheDriveLayersMatcherMatches) {
     const std::vector<std::string> names = {
@@ -213,7 +213,8 @@ TEST(Dskfind, FindsExactlyWhatTheDriveLayersMatcherMatches) {
             std::string name = line.substr(0, 12);
             std::size_t last = name.find_last_not_of(' ');
             name.resize(last == std::string::npos ? 0 : last + 1);
-            if (dsk::matches_pattern(pattern, name)) expected += line.substr(0, 24) + "           A:\\\n";
+            if (dsk::fcb_matches(dsk::fcb_form(pattern), dsk::fcb_form(name)))
+                expected += line.substr(0, 24) + "           A:\\\n";
         };
         for (std::size_t at = 0; at < list.size(); at = list.find('\n', at) + 1)
             add(list.substr(at, list.find('\r', at) - at));

@@ -18,12 +18,13 @@ struct parsed {
 };
 
 parsed parse(const std::string& text, const std::string& label_before = "OLD") {
-    disk_label = label_before;
+    scan_session session;
+    session.disk_label = label_before;
     std::fflush(stdout);
     testing::internal::CaptureStdout();
-    auto number = parse_disk_id(text);
+    auto number = parse_disk_id(session, text);
     std::fflush(stdout);
-    return {number, disk_label, testing::internal::GetCapturedStdout()};
+    return {number, session.disk_label, testing::internal::GetCapturedStdout()};
 }
 
 }  // namespace
