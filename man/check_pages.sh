@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the manual pages as made by the build:
 # - each renders without a warning (groff -ww, with tbl where the page asks
-#   for it, as man does), a page that only names another included;
-# - each page of its own carries the project's version in its title line;
+#   for it, as man does);
+# - each carries the project's version in its title line;
 # - each program's page names every option that the program's --help lists.
 #   man/check_pages.sh MAN_DIR VERSION BIN_DIR
 set -uo pipefail
@@ -14,14 +14,14 @@ fail() {
     status=1
 }
 
-# A .so request names its page from the top of the tree, as man reads it.
 cd "$man_dir" || exit 1
+# The free list's name finds the page of both lists.
+[ -e man5/dskfree.dsk.5 ] || fail "no page man5/dskfree.dsk.5"
 for page in man1/*.1 man5/*.5; do
     preprocess=()
     head -n 1 "$page" | grep -q "^'\\\\\" t" && preprocess=(-t)
     warnings=$(groff "${preprocess[@]}" -ww -z -man "$page" 2>&1)
     [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
-    grep -q '^\.so ' "$page" && continue
     grep -q "^\.TH .*\"disk catalogue $version\"" "$page" || fail "$page: no \"disk catalogue $version\" in its .TH line"
 done
 
