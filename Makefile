@@ -22,7 +22,7 @@ BUILD_PACKAGES := cmake g++ pkg-config libarchive-dev libgtest-dev
 # archives the tests use.
 TEST_PACKAGES  := clang libclang-rt-14-dev mtools dosfstools libdsk-utils genisoimage xorriso \
                   libarchive-tools p7zip-full zip xz-utils zstd bzip2 lzip fdisk mame-tools dmktools \
-                  libcdio-utils bchunk qemu-utils
+                  libcdio-utils bchunk qemu-utils groff-base
 BENCH_PACKAGES := hyperfine
 VALGRIND_PACKAGES := valgrind
 INJECT_PACKAGES := strace mtools dosfstools
