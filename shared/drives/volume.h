@@ -122,4 +122,12 @@ bool holds_volume(const std::string& medium, bool* read_error = nullptr);
 // looked at for an I/O error.
 bool holds_archive(const std::string& path, bool* read_error = nullptr);
 
+// What a drive's path names: a host directory, an image (a regular file or
+// a block device), a disk changer (a file whose name ends in .m3u, or an
+// archive of disk images), or nothing that exists.
+// `read_error`, when given, tells of none that the path could not be looked
+// at for an I/O error.
+enum class place_kind { none, directory, image, changer };
+place_kind kind_of_place(const std::string& path, bool* read_error = nullptr);
+
 }  // namespace dsk

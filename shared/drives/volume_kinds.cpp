@@ -16,6 +16,7 @@
 #include "drives/iso9660_volume.h"
 #include "drives/volume.h"
 #include "platform/host_files.h"
+#include "platform/text.h"
 
 namespace dsk {
 
@@ -283,6 +284,19 @@ bool holds_archive(const std::string& path, bool* read_error) {
     if (answers.size() > 1000) answers.clear();
     answers[path] = {*status, archive};
     return archive;
+}
+
+place_kind kind_of_place(const std::string& path, bool* read_error) {
+    bool failed = false;
+    auto status = status_of(path, failed);
+    if (read_error) *read_error = failed;
+    if (!status) return place_kind::none;
+    if (status->kind == file_kind::directory) return place_kind::directory;
+    const bool m3u = path.size() >= 4 && equal_ignoring_case(std::string_view(path).substr(path.size() - 4), ".m3u");
+    if (status->kind == file_kind::regular && (m3u || holds_archive(path, read_error))) return place_kind::changer;
+    if (read_error && *read_error) return place_kind::none;
+    if (status->kind == file_kind::regular || status->kind == file_kind::block_device) return place_kind::image;
+    return place_kind::none;
 }
 
 }  // namespace dsk

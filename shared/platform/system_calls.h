@@ -12,6 +12,8 @@
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
+#include "platform/rewrite_calls.h"
+
 namespace dsk {
 
 struct system_calls {
@@ -72,18 +74,5 @@ const system_calls& real_system_calls();
 
 // The Linux-only entries, from linux_calls.cpp.
 void fill_linux_calls(system_calls& table);
-
-// The calls made while one of these lives are those of a list's rewrite:
-// opening the list and its temporary file, writing, forcing to storage,
-// closing, the links and renames of the replacement, the directory's own
-// fsync, and the commit record in the lock file.  The fault seam of the test build counts them (see
-// system_calls.cpp); in the programs as shipped it does nothing.
-class rewrite_calls {
-public:
-    rewrite_calls();
-    ~rewrite_calls();
-    rewrite_calls(const rewrite_calls&) = delete;
-    rewrite_calls& operator=(const rewrite_calls&) = delete;
-};
 
 }  // namespace dsk
