@@ -44,6 +44,11 @@ struct system_calls {
     // Starts `argv[0]` (looked up on PATH) with `stdin_fd` as its standard input.
     int (*spawn)(pid_t* pid, int stdin_fd, char* const argv[]) = nullptr;
     pid_t (*waitpid)(pid_t pid, int* status, int options) = nullptr;
+    // Loads a shared library as the dynamic linker finds it, and finds a
+    // symbol in one; null on failure, with dlerror() telling why (a fault
+    // of the test build's seam sets errno instead).
+    void* (*dlopen)(const char* name, int mode) = nullptr;
+    void* (*dlsym)(void* library, const char* symbol) = nullptr;
 
     // Linux-only (linux_calls.cpp); each says what it does where the system
     // has no such call.
