@@ -1,7 +1,8 @@
 # The two commands of the README, and a few more for developers.
 #   make demo   build, then catalogue the sample disks and show the index and the gaps
 #   make test   build, then run every test: plain, under the sanitizers, and the fuzzers
-#   make bench  build optimised, then time the programs against cat, and the flux decoder (by hand, not a test)
+#   make bench  build optimised, then time the programs against cat, their start-up against
+#               /bin/true, and the flux decoder (by hand, not a test)
 #   make valgrind  build, then run the whole test binary under valgrind (by hand, some minutes)
 #   make inject-sweep  build, then fail every system call of a DSKDROP and a DSKSCAN run in
 #                  turn with strace and count the runs whose status disagrees with the lists
@@ -69,6 +70,7 @@ demo: quiet-build
 bench: deps build
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	bench/run.sh $(BUILD)/bin
+	bench/startup.sh $(BUILD)/bin
 	bench/flux_decode.sh $(BUILD)/bin
 
 valgrind: deps build
