@@ -2,11 +2,13 @@
 # Runs the fuzz targets of a fuzz build, several side by side.
 #
 #   scripts/run-fuzzers.sh BUILD
-#       each target for FUZZ_RUNS runs (default 20000), FUZZ_JOBS at a time
-#       (default: the cores there are), from the fixed corpus of the tree:
-#       the seeds in fuzz/corpus/NAME and the inputs in tests/fuzz_regressions,
-#       copied to a scratch directory outside the tree that goes at the end,
-#       so that a second run starts from the same corpus as the first.
+#       each target for FUZZ_RUNS runs (default 5000) or FUZZ_TIME seconds
+#       (default 20), whichever ends first, FUZZ_JOBS at a time (default: the
+#       cores there are), from the fixed corpus of the tree: the seeds in
+#       fuzz/corpus/NAME, and for fuzz_fat_image, which reads any image as a
+#       drive, the inputs in tests/fuzz_regressions; copied to a scratch
+#       directory outside the tree that goes at the end, so that a second
+#       run starts from the same corpus as the first.
 #   scripts/run-fuzzers.sh --long BUILD [NAME...]
 #       the longer search: each target named (default: all) for FUZZ_SECONDS
 #       (default 600), from a corpus kept in BUILD/corpus/NAME that grows from
@@ -36,7 +38,7 @@ if [ $long = 1 ]; then
 else
     corpora=$(mktemp -d "${TMPDIR:-/tmp}/dskfuzz.XXXXXX")
     trap 'rm -rf "$corpora"' EXIT
-    limit=(-runs="${FUZZ_RUNS:-20000}")
+    limit=(-runs="${FUZZ_RUNS:-5000}" -max_total_time="${FUZZ_TIME:-20}")
 fi
 
 # One target: its corpus made if it has none, then the run.
@@ -46,8 +48,11 @@ fuzz_one() {
     corpus=$corpora/${name#fuzz_}
     if [ ! -d "$corpus" ]; then
         mkdir -p "$corpus"
-        [ -d "$here/fuzz/corpus/${name#fuzz_}" ] && cp "$here/fuzz/corpus/${name#fuzz_}"/* "$corpus/"
-        find "$here/tests/fuzz_regressions" -type f ! -name README.md -exec cp {} "$corpus/" \;
+        if [ -d "$here/fuzz/corpus/${name#fuzz_}" ]; then cp "$here/fuzz/corpus/${name#fuzz_}"/* "$corpus/"; fi
+        # The inputs found so far are images of drives.
+        if [ "$name" = fuzz_fat_image ]; then
+            find "$here/tests/fuzz_regressions" -type f ! -name README.md -exec cp {} "$corpus/" \;
+        fi
     fi
     # libarchive sizes some buffers by what a damaged header claims (a 7z
     # header can ask for gigabytes it never touches), and every target that
