@@ -1,7 +1,13 @@
 # The two commands of the README, and a few more for developers.
-#   make demo   build, then catalogue the sample disks and show the index and the gaps
-#   make test   build, then run every test: plain, under the sanitizers, and the fuzzers
-#   make bench  build optimised, then time the programs against cat, and the flux decoder (by hand, not a test)
+#   make demo   build the programs alone, then catalogue the sample disks and show the index
+#               and the gaps
+#   make test   build, then run every test: plain, under the sanitizers, and each fuzz target
+#               for a bounded number of runs, side by side, from the fixed corpus of the tree
+#   make fuzz   build the fuzz targets, then search longer: FUZZ_SECONDS (600) each, from a
+#               corpus in build-fuzz/corpus that grows from run to run (by hand, not a test)
+#   make fuzz-corpus  make the fixed corpus fuzz/corpus anew from the fuzz/seed_*.sh scripts
+#   make bench  build optimised, then time the programs against cat, their start-up against
+#               /bin/true, and the flux decoder (by hand, not a test)
 #   make valgrind  build, then run the whole test binary under valgrind (by hand, some minutes)
 #   make inject-sweep  build, then fail every system call of a DSKDROP and a DSKSCAN run in
 #                  turn with strace and count the runs whose status disagrees with the lists
@@ -15,8 +21,10 @@ BUILD    ?= build
 SAN      ?= build-sanitize
 FUZZ     ?= build-fuzz
 
-# What building the programs and their tests needs.
-BUILD_PACKAGES := cmake g++ pkg-config libarchive-dev libgtest-dev
+# What building the programs needs.
+BUILD_PACKAGES := cmake g++ pkg-config libarchive-dev
+# What building their tests needs besides.
+GTEST_PACKAGES := libgtest-dev
 # What the test suite needs besides: clang and its fuzzer runtime for the
 # fuzz targets, and the tools that make and read the disk images and
 # archives the tests use.
@@ -27,48 +35,66 @@ BENCH_PACKAGES := hyperfine
 VALGRIND_PACKAGES := valgrind
 INJECT_PACKAGES := strace mtools dosfstools
 
-.PHONY: all deps deps-build build quiet-build sanitize fuzz test demo bench valgrind inject-sweep clean
+.PHONY: all deps deps-build deps-tests build programs quiet-programs sanitize fuzz-build fuzz fuzz-corpus \
+        test demo bench valgrind inject-sweep clean
 
 all: build
 
 deps-build:
 	@scripts/install-deps.sh $(BUILD_PACKAGES)
 
-deps: deps-build
+deps-tests: deps-build
+	@scripts/install-deps.sh $(GTEST_PACKAGES)
+
+deps: deps-tests
 	@scripts/install-deps.sh $(TEST_PACKAGES)
 
-build: deps-build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSK_WERROR=ON >/dev/null
+# The programs and their tests.
+build: deps-tests
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSK_TESTS=ON -DDSK_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The same build with its output kept in $(BUILD)/build.log, shown only
-# when the build fails.
-quiet-build: deps-build
+# The programs alone: no test binary, no GoogleTest needed.
+programs: deps-build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSK_WERROR=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target programs
+
+# The same with its output kept in $(BUILD)/build.log, shown only when the
+# build fails.
+quiet-programs: deps-build
 	@mkdir -p $(BUILD)
-	@$(MAKE) --no-print-directory build >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+	@$(MAKE) --no-print-directory programs >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 	@echo "Built the programs in $(BUILD)/bin (build output in $(BUILD)/build.log)."
 
-sanitize: deps-build
-	cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DDSK_SANITIZE=ON -DDSK_WERROR=ON >/dev/null
+sanitize: deps-tests
+	cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DDSK_SANITIZE=ON -DDSK_TESTS=ON -DDSK_WERROR=ON >/dev/null
 	cmake --build $(SAN) -j $(JOBS)
 
-fuzz: deps
+# The fuzz targets alone, built with clang and the sanitizers.
+fuzz-build: deps
 	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DDSK_FUZZ=ON -DDSK_TESTS=OFF -DDSK_WERROR=ON >/dev/null
-	cmake --build $(FUZZ) -j $(JOBS)
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 
-test: deps build sanitize fuzz
+fuzz: fuzz-build
+	scripts/run-fuzzers.sh --long $(FUZZ)
+
+fuzz-corpus: deps
+	scripts/make-fuzz-corpus.sh
+
+test: deps build sanitize fuzz-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	      ctest --output-on-failure -j $(JOBS)
-	scripts/run-fuzzers.sh $(FUZZ)
+	FUZZ_JOBS=$(JOBS) scripts/run-fuzzers.sh $(FUZZ)
 
-demo: quiet-build
+demo: quiet-programs
 	@scripts/demo.sh $(BUILD)/bin
 
 bench: deps build
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
 	bench/run.sh $(BUILD)/bin
+	bench/startup.sh $(BUILD)/bin
 	bench/flux_decode.sh $(BUILD)/bin
 
 valgrind: deps build

@@ -99,7 +99,7 @@ void check_list(file_handle file, std::string_view name, list_check& check) {
 }
 
 std::string disk_text(int disk) {
-    char text[8];
+    char text[12];  // room for any int, as the compiler checks
     std::snprintf(text, sizeof text, "%03d", disk);
     return text;
 }

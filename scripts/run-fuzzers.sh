@@ -1,30 +1,80 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a bounded number of runs.
-# Each target fuzz_NAME starts from the seeds that fuzz/seed_NAME.sh makes,
-# if there is such a script.  FUZZ_RUNS sets the number of runs (default
-# 20000); for a longer search run a target by hand, see the README.
+# Runs the fuzz targets of a fuzz build, several side by side.
+#
+#   scripts/run-fuzzers.sh BUILD
+#       each target for FUZZ_RUNS runs (default 5000) or FUZZ_TIME seconds
+#       (default 20), whichever ends first, FUZZ_JOBS at a time (default: the
+#       cores there are), from the fixed corpus of the tree: the seeds in
+#       fuzz/corpus/NAME, and for fuzz_fat_image, which reads any image as a
+#       drive, the inputs in tests/fuzz_regressions; copied to a scratch
+#       directory outside the tree that goes at the end, so that a second
+#       run starts from the same corpus as the first.
+#   scripts/run-fuzzers.sh --long BUILD [NAME...]
+#       the longer search: each target named (default: all) for FUZZ_SECONDS
+#       (default 600), from a corpus kept in BUILD/corpus/NAME that grows from
+#       run to run (seeded from the fixed corpus the first time).
+#
+# An input that crashes or hangs a target is left as BUILD/crash-* or
+# BUILD/timeout-*, and the target's output as BUILD/fuzz_NAME.log.
 set -euo pipefail
-build=${1:-build-fuzz}
-runs=${FUZZ_RUNS:-20000}
+long=0
+if [ "${1:-}" = --long ]; then long=1; shift; fi
+build=$(cd "${1:-build-fuzz}" && pwd)
+shift || true
 here=$(cd "$(dirname "$0")/.." && pwd)
-status=0
-for target in "$build"/bin/fuzz_*; do
-    [ -x "$target" ] || continue
+jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+targets=()
+if [ $# -gt 0 ]; then
+    for name in "$@"; do targets+=("$build/bin/fuzz_${name#fuzz_}"); done
+else
+    for target in "$build"/bin/fuzz_*; do [ -x "$target" ] && targets+=("$target"); done
+fi
+[ ${#targets[@]} -gt 0 ] || { echo "run-fuzzers: no fuzz targets in $build/bin" >&2; exit 1; }
+
+if [ $long = 1 ]; then
+    corpora=$build/corpus
+    limit=(-max_total_time="${FUZZ_SECONDS:-600}")
+else
+    corpora=$(mktemp -d "${TMPDIR:-/tmp}/dskfuzz.XXXXXX")
+    trap 'rm -rf "$corpora"' EXIT
+    limit=(-runs="${FUZZ_RUNS:-5000}" -max_total_time="${FUZZ_TIME:-20}")
+fi
+
+# One target: its corpus made if it has none, then the run.
+fuzz_one() {
+    local target=$1 name corpus asan=${ASAN_OPTIONS:-} started
     name=$(basename "$target")
-    corpus="$build/corpus/${name#fuzz_}"
-    mkdir -p "$corpus"
-    seeder="$here/fuzz/seed_${name#fuzz_}.sh"
-    [ -x "$seeder" ] && "$seeder" "$corpus"
-    echo "fuzzing $name for $runs runs"
-    # libarchive sizes some buffers by what a damaged header claims (a 7z
-    # header can ask for gigabytes it never touches); the memory in use is
-    # still capped by -rss_limit_mb.
-    extra=() asan=${ASAN_OPTIONS:-}
-    [ "$name" = fuzz_archive ] && extra=(-malloc_limit_mb=16384) asan=allocator_may_return_null=1
-    if ! ASAN_OPTIONS=$asan "$target" -runs="$runs" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
-            -artifact_prefix="$build/" "$corpus" >"$build/$name.log" 2>&1; then
-        tail -n 40 "$build/$name.log"
-        status=1
+    corpus=$corpora/${name#fuzz_}
+    if [ ! -d "$corpus" ]; then
+        mkdir -p "$corpus"
+        if [ -d "$here/fuzz/corpus/${name#fuzz_}" ]; then cp "$here/fuzz/corpus/${name#fuzz_}"/* "$corpus/"; fi
+        # The inputs found so far are images of drives.
+        if [ "$name" = fuzz_fat_image ]; then
+            find "$here/tests/fuzz_regressions" -type f ! -name README.md -exec cp {} "$corpus/" \;
+        fi
     fi
-done
+    # libarchive sizes some buffers by what a damaged header claims (a 7z
+    # header can ask for gigabytes it never touches), and every target that
+    # reads a drive may reach it; the memory in use is still capped by
+    # -rss_limit_mb.
+    asan=${asan:+$asan:}allocator_may_return_null=1
+    started=$SECONDS
+    if ASAN_OPTIONS=$asan "$target" "${limit[@]}" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=16384 \
+            -artifact_prefix="$build/" "$corpus" >"$build/$name.log" 2>&1; then
+        echo "$name: passed ($((SECONDS - started)) s)"
+    else
+        echo "$name: FAILED ($((SECONDS - started)) s), the end of $build/$name.log:"
+        tail -n 40 "$build/$name.log"
+        return 1
+    fi
+}
+export -f fuzz_one
+export build corpora here
+export limit_words="${limit[*]}"
+
+echo "fuzzing ${#targets[@]} targets, $jobs at a time (${limit[*]})"
+status=0
+printf '%s\n' "${targets[@]}" |
+    xargs -P "$jobs" -I{} bash -c 'limit=($limit_words); fuzz_one "$1"' _ {} || status=1
 exit $status

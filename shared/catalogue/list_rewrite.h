@@ -12,7 +12,7 @@
 #include "catalogue/list_names.h"
 #include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
-#include "platform/system_calls.h"
+#include "platform/rewrite_calls.h"
 
 namespace dsk {
 

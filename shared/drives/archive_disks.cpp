@@ -1,8 +1,10 @@
 // libarchive reads the archive through callbacks over a file handle, so
-// every call of the system stays in the platform layer; only the formats
+// every call of the system stays in the platform layer (the library is
+// loaded on first need, see archive_library.h); only the formats
 // and compressions named here are enabled (none that would start another
 // program), and every entry is bounded in size.
 #include "drives/archive_disks.h"
+#include "drives/archive_library.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "drives/flux_images.h"
+#include "drives/packed_signatures.h"
 #include "platform/console.h"
 #include "platform/host_files.h"
 
@@ -85,6 +88,16 @@ struct opened_archive {
 };
 enum class archive_formats { archives, zip_by_directory, compressed };
 std::optional<opened_archive> open_archive(std::shared_ptr<image_source> source, archive_formats formats) {
+    // Bytes that no enabled reader can take are told so without libarchive,
+    // which is loaded only for those that one may.
+    bool may = formats == archive_formats::compressed ? may_be_compressed(*source)
+               : formats == archive_formats::archives ? may_be_archive(*source)
+                                                      : may_end_in_zip_directory(*source);
+    if (!may) {
+        if (formats != archive_formats::archives) return std::nullopt;
+        return open_archive(std::move(source), archive_formats::zip_by_directory);
+    }
+    if (!archive_library_ready()) return std::nullopt;
     opened_archive o;
     o.file = std::make_unique<file_reader>();
     o.file->size = source->size();

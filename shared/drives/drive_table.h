@@ -13,14 +13,4 @@ std::string drive_path(char letter);
 // names none (no drive, or a drive that holds an image).
 std::string drive_directory(char letter);
 
-// What a drive's path names: a host directory, an image (a regular file or
-// a block device), a disk changer (a file whose name ends in .m3u, or an
-// archive of disk images), or nothing that exists.
-// `read_error`, when given, tells of none that the path could not be looked
-// at for an I/O error.
-// Whether a file is an archive is asked of `memory`.
-enum class place_kind { none, directory, image, changer };
-class medium_memory;
-place_kind kind_of_place(medium_memory& memory, const std::string& path, bool* read_error = nullptr);
-
 }  // namespace dsk

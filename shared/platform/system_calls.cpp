@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -45,6 +46,8 @@ system_calls make_real() {
         .fdopendir = ::fdopendir, .readdir = ::readdir, .closedir = ::closedir, .statvfs = ::statvfs,
         // locks and processes
         .flock = ::flock, .poll = ::poll, .spawn = spawn_reading, .waitpid = ::waitpid,
+        // shared libraries
+        .dlopen = ::dlopen, .dlsym = ::dlsym,
     };
     fill_linux_calls(t);
     return t;
@@ -63,8 +66,8 @@ system_calls make_real() {
 //           rewrite_calls lives;
 //           or the name of one entry of the table (open, close, read,
 //           pread, write, pwrite, ftruncate, fsync, link, rename, unlink,
-//           flock, fstat, stat, statvfs, and the directory walk's opendir,
-//           readdir, fstatat), where "read" and "write" leave out the
+//           flock, fstat, stat, statvfs, dlopen, and the directory walk's
+//           opendir, readdir, fstatat), where "read" and "write" leave out the
 //           console's: "stdin" is a read of standard input, "stdout" and
 //           "stderr" writes of standard output and the error stream (none
 //           of them counts among the rewrite's calls);
@@ -84,16 +87,18 @@ namespace {
 
 enum call_id {
     c_open, c_close, c_read, c_pread, c_write, c_pwrite, c_ftruncate, c_fsync, c_link, c_rename, c_unlink,
-    c_flock, c_opendir, c_readdir, c_fstatat, c_fstat, c_stat, c_statvfs, c_stdin, c_stdout, c_stderr, c_count
+    c_flock, c_opendir, c_readdir, c_fstatat, c_fstat, c_stat, c_statvfs, c_dlopen, c_stdin, c_stdout, c_stderr,
+    c_count
 };
 constexpr const char* call_names[c_count] = {"open",   "close", "read",  "pread",   "write",
                                              "pwrite", "ftruncate", "fsync", "link", "rename",
                                              "unlink", "flock", "opendir", "readdir", "fstatat",
-                                             "fstat", "stat", "statvfs", "stdin", "stdout", "stderr"};
+                                             "fstat", "stat", "statvfs", "dlopen", "stdin", "stdout",
+                                             "stderr"};
 // The calls that a list's rewrite makes.
 constexpr bool in_rewrite[c_count] = {true, true, false, false, true, true, true, true,
                                       true, true, true, false, false, false, false, false,
-                                      false, false, false, false, false};
+                                      false, false, false, false, false, false};
 
 struct fault_rule {
     int what = -1;        // a call_id, or -1 for the rewrite's calls
@@ -200,6 +205,13 @@ DIR* seamed_fdopendir(int fd) {
     }
     return real_calls.fdopendir(fd);
 }
+void* seamed_dlopen(const char* name, int mode) {
+    if (int error = seam().before(c_dlopen)) {
+        errno = error;
+        return nullptr;
+    }
+    return real_calls.dlopen(name, mode);
+}
 struct dirent* seamed_readdir(DIR* dir) {
     if (int error = seam().before(c_readdir)) {
         errno = error;
@@ -215,7 +227,7 @@ void add_seam(system_calls& t) {
     t.flock = seamed_flock, t.fdopendir = seamed_fdopendir, t.readdir = seamed_readdir, t.fstatat = seamed_fstatat;
     t.fstat = seamed_fstat, t.stat = seamed_stat, t.statvfs = seamed_statvfs;
     t.link = seamed_link, t.rename = seamed_rename, t.rename_noreplace = seamed_rename_noreplace;
-    t.unlink = seamed_unlink;
+    t.unlink = seamed_unlink, t.dlopen = seamed_dlopen;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
+#include "platform/rewrite_calls.h"
+
 namespace dsk {
 
 struct system_calls {
@@ -42,6 +44,11 @@ struct system_calls {
     // Starts `argv[0]` (looked up on PATH) with `stdin_fd` as its standard input.
     int (*spawn)(pid_t* pid, int stdin_fd, char* const argv[]) = nullptr;
     pid_t (*waitpid)(pid_t pid, int* status, int options) = nullptr;
+    // Loads a shared library as the dynamic linker finds it, and finds a
+    // symbol in one; null on failure, with dlerror() telling why (a fault
+    // of the test build's seam sets errno instead).
+    void* (*dlopen)(const char* name, int mode) = nullptr;
+    void* (*dlsym)(void* library, const char* symbol) = nullptr;
 
     // Linux-only (linux_calls.cpp); each says what it does where the system
     // has no such call.
@@ -72,18 +79,5 @@ const system_calls& real_system_calls();
 
 // The Linux-only entries, from linux_calls.cpp.
 void fill_linux_calls(system_calls& table);
-
-// The calls made while one of these lives are those of a list's rewrite:
-// opening the list and its temporary file, writing, forcing to storage,
-// closing, the links and renames of the replacement, the directory's own
-// fsync, and the commit record in the lock file.  The fault seam of the test build counts them (see
-// system_calls.cpp); in the programs as shipped it does nothing.
-class rewrite_calls {
-public:
-    rewrite_calls();
-    ~rewrite_calls();
-    rewrite_calls(const rewrite_calls&) = delete;
-    rewrite_calls& operator=(const rewrite_calls&) = delete;
-};
 
 }  // namespace dsk

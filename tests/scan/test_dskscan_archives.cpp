@@ -10,6 +10,7 @@
 
 #include "catalogue_dir.h"
 #include "fat_images.h"
+#include "fault_seam.h"
 
 using namespace dsktest;
 
@@ -162,6 +163,59 @@ TEST(DskscanArchiveDamage, CorruptEntryGivesANoticeAndTheNextDisk) {
     EXPECT_EQ(r.out.find("Label = DISK 002"), std::string::npos);
     EXPECT_NE(r.out.find("Label = DISK 003"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.err.find("f2.img cannot be read"), std::string::npos) << r.err;
+}
+
+// libarchive is loaded (the dynamic linker tells, with LD_DEBUG) only when
+// a drive holds a file that one of its readers may take: a run on any other
+// disk does not pay for loading it and the libraries it rests on.
+struct library_case {
+    const char* name;
+    const char* make;   // in the disks' directory, from the floppies there
+    const char* drive;  // what DSK_DRIVE_A names there
+    bool loaded;
+};
+
+class DskscanArchiveLibrary : public testing::TestWithParam<library_case> {};
+
+TEST_P(DskscanArchiveLibrary, IsLoadedOnlyForACompressedFileOrAnArchive) {
+    const library_case& c = GetParam();
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    ASSERT_TRUE(shell(std::string("cd ") + dir + " && { " + c.make + "; } >/dev/null 2>&1")) << c.make;
+    run_result r = cat.run("dskscan", "",
+                           drive_options({{"DSK_DRIVE_A", dir + "/" + c.drive}, {"LD_DEBUG", "files"}},
+                                         {"--all", "--free-numbers", "a"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(cat.master().find("FILE1"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("file=libarchive") != std::string::npos, c.loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, DskscanArchiveLibrary,
+    testing::Values(library_case{"FloppyImage", "true", "f1.img", false},
+                    library_case{"Directory", "mkdir tree && cd tree && mcopy -i ../f1.img ::FILE1.BIN .", "tree", false},
+                    library_case{"ImageDisk", "dsktrans -itype raw -otype imd -format ibm1440 f1.img f1.imd", "f1.imd", false},
+                    library_case{"ChangerList", "echo $PWD/f1.img >all.m3u", "all.m3u", false},
+                    library_case{"Gzip", "gzip -k f1.img", "f1.img.gz", true},
+                    library_case{"Tar", "tar cf box.tar f1.img", "box.tar", true},
+                    library_case{"Zip", "zip -q box.zip f1.img", "box.zip", true},
+                    library_case{"ZipAfterAProgram",
+                                 "zip -q box.zip f1.img && head -c 3000 /dev/urandom >box && cat box.zip >>box && zip -qA box",
+                                 "box", true}),
+    [](const testing::TestParamInfo<library_case>& info) { return std::string(info.param.name); });
+
+// Without libarchive a compressed image cannot be read, and DSKSCAN says why.
+TEST(DskscanArchiveLibrary, ThatCannotBeLoadedIsNamed) {
+    catalogue_dir cat;
+    std::string dir = cat.disk("disks");
+    make_floppies(dir);
+    ASSERT_TRUE(shell("cd " + dir + " && gzip -k f1.img"));
+    run_result r = run_with_faults(cat.lists(), "dskscan", "", "dlopen:*:2",
+                                   drive_options({{"DSK_DRIVE_A", dir + "/f1.img.gz"}}, {"--all", "a"}));
+    EXPECT_NE(r.err.find("Compressed images and archives cannot be read: libarchive.so"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(cat.master(), "");
 }
 
 }  // namespace
