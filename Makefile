@@ -82,11 +82,11 @@ fuzz: fuzz-build
 fuzz-corpus: deps
 	scripts/make-fuzz-corpus.sh
 
-test: deps build sanitize fuzz-build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	      ctest --output-on-failure -j $(JOBS)
-	FUZZ_JOBS=$(JOBS) scripts/run-fuzzers.sh $(FUZZ)
+# The three builds side by side, each shown whole when it ends, then the
+# three suites side by side (scripts/run-suites.sh).
+test: deps
+	@$(MAKE) --no-print-directory -j3 --output-sync=target build sanitize fuzz-build
+	@scripts/run-suites.sh $(BUILD) $(SAN) $(FUZZ) $(JOBS)
 
 demo: quiet-programs
 	@scripts/demo.sh $(BUILD)/bin

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         // A master list large enough that a rewrite takes a while.
         for (int i = 0; i < 100000; ++i) {
-            char name[16], line[80];
+            char name[24], line[80];
             std::snprintf(name, sizeof name, "F%06d.txt", i);
             std::snprintf(line, sizeof line, "%-12s %7d %03d/dir\\sub\r\n", name, i, 1 + i % 9);
             master_ += line;

@@ -37,7 +37,7 @@ struct scenario {
 std::string master_text() {
     std::string m;
     for (int i = 0; i < 300; ++i) {
-        char name[16], line[80];
+        char name[24], line[80];
         std::snprintf(name, sizeof name, "F%05d.txt", i);
         std::snprintf(line, sizeof line, "%-12s %7d %03d/dir\r\n", name, i, 1 + i % 9);
         m += line;

@@ -114,11 +114,21 @@ std::string make_deep_image(const scratch_dir& scratch, int depth, std::vector<i
     return image;
 }
 
-// Wall time and the largest resident size of the runs of a test.
+// The largest resident size of the runs of a test.
 long max_child_rss_kib() {
     rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss;
+}
+
+// The processor time the finished runs of a test have taken, user and
+// system: unlike the time on the clock, it does not grow when other work
+// on the machine takes the processors.
+std::chrono::microseconds child_cpu_time() {
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto micros = [](const timeval& t) { return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec); };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -139,9 +149,9 @@ TEST(DskscanMends, SixteenThousandNestedDirectoriesEndWithinTwoSecondsAnd64MiB) 
     ASSERT_FALSE(image.empty());
     catalogue_dir cat("", "");
     const long rss_before = max_child_rss_kib();
-    auto started = std::chrono::steady_clock::now();
+    const auto cpu_before = child_cpu_time();
     run_result r = cat.run("dskscan", "7\n", drive_options({{"DSK_DRIVE_A", image}}, {"a"}));
-    auto took = std::chrono::steady_clock::now() - started;
+    const auto took = child_cpu_time() - cpu_before;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_LT(took, std::chrono::seconds(2 * ceiling_factor));
     const long rss = max_child_rss_kib();
