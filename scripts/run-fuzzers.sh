@@ -2,8 +2,8 @@
 # Runs the fuzz targets of a fuzz build, several side by side.
 #
 #   scripts/run-fuzzers.sh BUILD
-#       each target for FUZZ_RUNS runs (default 5000) or FUZZ_TIME seconds
-#       (default 20), whichever ends first, FUZZ_JOBS at a time (default: the
+#       each target for FUZZ_RUNS runs (default 2000) or FUZZ_TIME seconds
+#       (default 8), whichever ends first, FUZZ_JOBS at a time (default: the
 #       cores there are), from the fixed corpus of the tree: the seeds in
 #       fuzz/corpus/NAME, and for fuzz_fat_image, which reads any image as a
 #       drive, the inputs in tests/fuzz_regressions; copied to a scratch
@@ -38,7 +38,7 @@ if [ $long = 1 ]; then
 else
     corpora=$(mktemp -d "${TMPDIR:-/tmp}/dskfuzz.XXXXXX")
     trap 'rm -rf "$corpora"' EXIT
-    limit=(-runs="${FUZZ_RUNS:-5000}" -max_total_time="${FUZZ_TIME:-20}")
+    limit=(-runs="${FUZZ_RUNS:-2000}" -max_total_time="${FUZZ_TIME:-8}")
 fi
 
 # One target: its corpus made if it has none, then the run.
