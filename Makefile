@@ -52,12 +52,12 @@ deps: deps-tests
 # The programs and their tests.
 build: deps-tests
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSK_TESTS=ON -DDSK_WERROR=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS)
 
 # The programs alone: no test binary, no GoogleTest needed.
 programs: deps-build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSK_WERROR=ON >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target programs
+	MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS) --target programs
 
 # The same with its output kept in $(BUILD)/build.log, shown only when the
 # build fails.
@@ -68,13 +68,13 @@ quiet-programs: deps-build
 
 sanitize: deps-tests
 	cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DDSK_SANITIZE=ON -DDSK_TESTS=ON -DDSK_WERROR=ON >/dev/null
-	cmake --build $(SAN) -j $(JOBS)
+	MAKEFLAGS= cmake --build $(SAN) -j $(JOBS)
 
 # The fuzz targets alone, built with clang and the sanitizers.
 fuzz-build: deps
 	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DDSK_FUZZ=ON -DDSK_TESTS=OFF -DDSK_WERROR=ON >/dev/null
-	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+	MAKEFLAGS= cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 
 fuzz: fuzz-build
 	scripts/run-fuzzers.sh --long $(FUZZ)
@@ -83,7 +83,8 @@ fuzz-corpus: deps
 	scripts/make-fuzz-corpus.sh
 
 # The three builds side by side, each shown whole when it ends, then the
-# three suites side by side (scripts/run-suites.sh).
+# three suites side by side (scripts/run-suites.sh).  Each build runs its
+# own JOBS (MAKEFLAGS= in its recipe keeps the outer make's jobserver out).
 test: deps
 	@$(MAKE) --no-print-directory -j3 --output-sync=target build sanitize fuzz-build
 	@scripts/run-suites.sh $(BUILD) $(SAN) $(FUZZ) $(JOBS)
