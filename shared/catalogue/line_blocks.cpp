@@ -31,20 +31,33 @@ bool plain_lines(std::string_view block, std::size_t& lines) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     __m128i wrong = _mm_setzero_si128();
-    while (j + 17 <= n) {
-        // Line feeds are counted in bytes of a vector, 255 blocks at most.
-        __m128i counts = _mm_setzero_si128();
-        for (int k = 0; k < 255 && j + 17 <= n; ++k, j += 16) {
-            __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
-            __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j + 1));
-            __m128i feeds = _mm_cmpeq_epi8(next, lf);
-            wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_cmpeq_epi8(here, cr), feeds));
-            counts = _mm_sub_epi8(counts, feeds);
-        }
+    auto step = [&](std::size_t at, __m128i& counts) __attribute__((always_inline)) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at + 1));
+        __m128i feeds = _mm_cmpeq_epi8(next, lf);
+        wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_cmpeq_epi8(here, cr), feeds));
+        counts = _mm_sub_epi8(counts, feeds);
+    };
+    auto add_up = [&](__m128i counts) {
         __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
         count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
                  static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    };
+    // Line feeds are counted in the bytes of a vector, at most 255 in each:
+    // sixty-four bytes a step, 63 steps at most, then sixteen a step.
+    while (j + 65 <= n) {
+        __m128i counts = _mm_setzero_si128();
+        for (int k = 0; k < 63 && j + 65 <= n; ++k, j += 64) {
+            step(j, counts);
+            step(j + 16, counts);
+            step(j + 32, counts);
+            step(j + 48, counts);
+        }
+        add_up(counts);
     }
+    __m128i counts = _mm_setzero_si128();
+    for (; j + 17 <= n; j += 16) step(j, counts);
+    add_up(counts);
     if (_mm_movemask_epi8(wrong) != 0) return false;
 #endif
     for (; j + 1 < n; ++j) {
@@ -90,19 +103,24 @@ std::size_t next_marked_line(std::string_view block, std::size_t from, std::size
             _mm_cmpeq_epi8(load(at + offset), d0),
             _mm_and_si128(_mm_cmpeq_epi8(load(at + offset + 1), d1),
                           _mm_cmpeq_epi8(load(at + offset + 2), d2)));
-        if (keyed) {
-            // The first four bytes against the key's, from the last back.
+        __m128i starts = _mm_cmpeq_epi8(load(at - 1), lf);
+        // The first four bytes against the key's, from the last back; only
+        // where a line begins with a byte at least the key's first, which
+        // in a sorted list is a short stretch before each place the key
+        // goes.
+        __m128i first = load(at);
+        if (keyed && _mm_movemask_epi8(_mm_and_si128(
+                         starts, _mm_cmpeq_epi8(_mm_max_epu8(first, k[0]), first))) != 0) {
             __m128i x = load(at + 3);
             __m128i ge = _mm_cmpeq_epi8(_mm_max_epu8(x, k[3]), x);
             for (int j = 2; j >= 0; --j) {
-                x = load(at + j);
+                x = j == 0 ? first : load(at + j);
                 __m128i eq = _mm_cmpeq_epi8(x, k[j]);
                 __m128i gt = _mm_andnot_si128(eq, _mm_cmpeq_epi8(_mm_max_epu8(x, k[j]), x));
                 ge = _mm_or_si128(gt, _mm_and_si128(eq, ge));
             }
             hits = _mm_or_si128(hits, ge);
         }
-        __m128i starts = _mm_cmpeq_epi8(load(at - 1), lf);
         unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(starts, hits)));
         while (found != 0) {
             std::size_t s = i + static_cast<std::size_t>(__builtin_ctz(found));
