@@ -36,7 +36,7 @@ VALGRIND_PACKAGES := valgrind
 INJECT_PACKAGES := strace mtools dosfstools
 
 .PHONY: all deps deps-build deps-tests build programs quiet-programs sanitize fuzz-build fuzz fuzz-corpus \
-        test demo bench valgrind inject-sweep clean
+        test test-plain test-sanitized test-fuzz demo bench valgrind inject-sweep clean
 
 all: build
 
@@ -82,12 +82,22 @@ fuzz: fuzz-build
 fuzz-corpus: deps
 	scripts/make-fuzz-corpus.sh
 
-# The three builds side by side, each shown whole when it ends, then the
-# three suites side by side (scripts/run-suites.sh).  Each build runs its
-# own JOBS (MAKEFLAGS= in its recipe keeps the outer make's jobserver out).
+# Three lines of work side by side, each a build and then its suite
+# (scripts/run-suite.sh): the tests, the tests under the sanitizers, the
+# short fuzz runs.  Each build's output is shown whole when it ends; each
+# build runs its own JOBS (MAKEFLAGS= in its recipe keeps the outer make's
+# jobserver out).
 test: deps
-	@$(MAKE) --no-print-directory -j3 --output-sync=target build sanitize fuzz-build
-	@scripts/run-suites.sh $(BUILD) $(SAN) $(FUZZ) $(JOBS)
+	@$(MAKE) --no-print-directory -j3 --output-sync=target test-plain test-sanitized test-fuzz
+
+test-plain: build
+	@scripts/run-suite.sh tests $(BUILD) $(JOBS)
+
+test-sanitized: sanitize
+	@scripts/run-suite.sh sanitized $(SAN) $(JOBS)
+
+test-fuzz: fuzz-build
+	@scripts/run-suite.sh fuzz $(FUZZ) $(JOBS)
 
 demo: quiet-programs
 	@scripts/demo.sh $(BUILD)/bin
