@@ -101,7 +101,10 @@ bool index_builder::add_block(std::string_view block, std::size_t& taken) {
     auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     const __m128i fourteen = _mm_set1_epi8(14), zero = _mm_setzero_si128();
-    const bool crlf = crlf_;
+    // The line end in one store: CR LF, or LF and a byte the next line
+    // writes over.
+    const char* const ending = crlf_ ? "\r\n" : "\n";
+    const std::size_t ending_size = crlf_ ? 2 : 1;
     const char* const last_start = last_start_;
     char* at = end_;
     bool repeated = repeated_;
@@ -112,8 +115,8 @@ bool index_builder::add_block(std::string_view block, std::size_t& taken) {
     auto next_line = [&]() __attribute__((always_inline)) {
         *at = '*';
         at += repeated;
-        if (crlf) *at++ = '\r';
-        *at++ = '\n';
+        std::memcpy(at, ending, 2);
+        at += ending_size;
         repeated = false;
         slots = numbers_per_line;
         if (at > last_start) {
@@ -130,8 +133,12 @@ bool index_builder::add_block(std::string_view block, std::size_t& taken) {
             unsigned low = mask(_mm_cmpeq_epi8(_mm_subs_epu8(fourteen, _mm_min_epu8(a, c)), zero));
             unsigned feeds = mask(_mm_cmpeq_epi8(d, lf));
             unsigned returns = mask(_mm_cmpeq_epi8(d, cr));
-            if (low != 0xffff || feeds == 0 || (returns & (feeds - 1) & ~(feeds >> 1)) != 0) break;
-            s += cut_size + 1 + static_cast<std::size_t>(__builtin_ctz(feeds));
+            // One test for all three: below the first line feed (all 16
+            // bytes when there is none, then `before` reaches bit 16) no
+            // carriage return but the one right before it.
+            unsigned before = feeds - 1;
+            if (((low ^ 0xffffu) | (before >> 16) | (returns & before & ~(feeds >> 1))) != 0) break;
+            s += cut_size + 1 + static_cast<unsigned>(__builtin_ctz(feeds));
             unsigned same_a = mask(_mm_cmpeq_epi8(a, last_a));
             unsigned same_c = mask(_mm_cmpeq_epi8(c, last_c));
             last_a = a;
