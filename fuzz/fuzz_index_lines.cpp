@@ -1,8 +1,9 @@
-// DSKLIST's walk of the master list (index_builder, a block at a time while
-// the lines are plain, then line by line) against a plain grouping of the
-// lines that the reader gives one by one: each line cut or padded with
-// blanks to 24 bytes, a new index line where offsets 0-19 change, a number
-// (21-23) added unless it repeats the one shown last, 14 numbers a line.
+// DSKLIST's walk of the master list (index_builder::add_list: a block at a
+// time while the lines are plain, then line by line) against a plain
+// grouping of the lines that the reader gives one by one: each line cut or
+// padded with blanks to 24 bytes, a new index line where offsets 0-19
+// change, a number (21-23) added unless it repeats the one shown last, 14
+// numbers a line.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -81,20 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dsk::line_reader master{dsk::file_handle(list_file(bytes)), "FUZZ.DSK", block};
         dsk::list_writer writer{dsk::file_handle(out)};
         dsk::index_builder index(writer);
-        for (;;) {
-            std::string_view lines = master.whole_lines();
-            if (lines.empty()) {
-                if (!master.more()) break;
-                continue;
-            }
-            std::size_t taken = 0;
-            if (!index.add_block(lines, taken)) std::abort();
-            if (taken > lines.size()) std::abort();
-            master.skip(taken);
-            if (taken < lines.size()) break;
-        }
-        while (const dsk::list_line* line = master.next())
-            if (!index.add(line->text)) std::abort();
+        if (!index.add_list(master)) std::abort();
         if (!index.finish() || !writer.close(false)) std::abort();
     }
     if (contents(out_copy) != expected_index(bytes, block)) std::abort();

@@ -189,6 +189,23 @@ bool index_builder::add_block(std::string_view block, std::size_t& taken) {
     return written;
 }
 
+bool index_builder::add_list(line_reader& master) {
+    for (;;) {
+        std::string_view block = master.whole_lines();
+        if (block.empty()) {
+            if (!master.more()) break;
+            continue;
+        }
+        std::size_t taken = 0;
+        if (!add_block(block, taken)) return false;
+        master.skip(taken);
+        if (taken < block.size()) break;
+    }
+    while (const list_line* line = master.next())
+        if (!add(line->text)) return false;
+    return true;
+}
+
 bool index_builder::finish() {
     if (!end_) return false;
     char* at = end_;

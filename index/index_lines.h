@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
 
 namespace dsk {
@@ -25,6 +26,11 @@ public:
     // and leaves it and the rest for add(); `taken` tells how much of the
     // block was taken.  False when writing the index failed.
     bool add_block(std::string_view block, std::size_t& taken);
+    // Takes every line of the list `master`: block by block while the lines
+    // hold no carriage return but those before their line feeds, then line
+    // by line.  False when writing the index failed; master.read_failed()
+    // tells whether the list was read whole.
+    bool add_list(line_reader& master);
     // Finishes and writes out the last line of the index.  False when
     // writing failed.
     bool finish();
