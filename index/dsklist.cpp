@@ -114,21 +114,7 @@ int main(int argc, char** argv) {
         fatal("ERROR writing output file.");
 
     index_builder index(out);
-    // Block by block while the lines hold no carriage return but those
-    // before their line feeds, then line by line.
-    for (;;) {
-        std::string_view block = master.whole_lines();
-        if (block.empty()) {
-            if (!master.more()) break;
-            continue;
-        }
-        std::size_t taken = 0;
-        if (!index.add_block(block, taken)) fatal("ERROR writing output file.");
-        master.skip(taken);
-        if (taken < block.size()) break;
-    }
-    while (const list_line* line = master.next())
-        if (!index.add(line->text)) fatal("ERROR writing output file.");
+    if (!index.add_list(master)) fatal("ERROR writing output file.");
     if (master.read_failed()) fatal("ERROR reading DSKMAST.DSK");
     if (!index.finish()) fatal("ERROR writing output file.");
 

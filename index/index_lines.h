@@ -5,10 +5,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
 
 namespace dsk {
@@ -20,92 +19,48 @@ public:
 
     // Takes the next master line (without its line end).  False when
     // writing the index failed.
-    bool add(std::string_view master_line) {
-        // The usual case inline: a line long enough to hold a disk number,
-        // of a file other than the line before.
-        if (master_line.size() >= cut_size && have_group_ && !same_key(master_line.data()))
-            return start_group(master_line.data());
-        return add_slowly(master_line);
-    }
+    bool add(std::string_view master_line);
     // Takes the whole lines of `block` (line_reader::whole_lines) as the
-    // next master lines.  When one of them holds a carriage return other
-    // than before its line feed, stops at its start and leaves it and the
-    // rest for add(); `taken` tells how much of the block was taken.
-    // False when writing the index failed.
+    // next master lines, as next() would give them.  When one of them holds
+    // a carriage return other than before its line feed, stops at its start
+    // and leaves it and the rest for add(); `taken` tells how much of the
+    // block was taken.  False when writing the index failed.
     bool add_block(std::string_view block, std::size_t& taken);
+    // Takes every line of the list `master`: block by block while the lines
+    // hold no carriage return but those before their line feeds, then line
+    // by line.  False when writing the index failed; master.read_failed()
+    // tells whether the list was read whole.
+    bool add_list(line_reader& master);
     // Finishes and writes out the last line of the index.  False when
     // writing failed.
     bool finish();
 
-private:
     static constexpr std::size_t key_size = 20;   // offsets 0-19: name and size
     static constexpr std::size_t number_at = 21;  // offsets 21-23: the disk number
-    static constexpr std::size_t cut_size = 24;
+    static constexpr std::size_t cut_size = 24;   // what of a master line counts
     // The longest line: 24 characters, 13 entries of 4, a final "*", CR LF.
     static constexpr std::size_t longest = 24 + 13 * 4 + 1 + 2;
 
-    bool same_key(const char* line) const {
-        std::uint64_t a, b, c, d;
-        std::uint32_t e, f;
-        std::memcpy(&a, line, 8);
-        std::memcpy(&b, key_, 8);
-        std::memcpy(&c, line + 8, 8);
-        std::memcpy(&d, key_ + 8, 8);
-        std::memcpy(&e, line + 16, 4);
-        std::memcpy(&f, key_ + 16, 4);
-        return ((a ^ b) | (c ^ d) | (e ^ f)) == 0;
-    }
-    bool start_group(const char* cut);
-    // start_group, inline, for the lines of a block.
-    bool start_group_here(const char* cut) {
-        if (!line_) return false;
-        char* at = line_ + size_;
-        if (repeat_count_ > 0) *at++ = '*';
-        if (crlf_) *at++ = '\r';
-        *at++ = '\n';
-        out_.commit(at);
-        line_ = out_.room(longest);
-        if (!line_) return false;
-        std::memcpy(line_, cut, cut_size);
-        size_ = cut_size;
-        std::memcpy(key_, cut, key_size);
-        slots_left_ = 14;
-        repeat_count_ = 0;
-        return true;
-    }
-    // The disk number of a line of the group being built: a repeat of the
-    // number shown last marks it with "*", another number follows it on
-    // the line, or on a continuation line once the line holds 14.
-    bool add_number(const char* cut) {
-        if (!line_) return false;
-        const char* number = cut + number_at;
-        if (std::memcmp(number, line_ + size_ - 3, 3) == 0) {
-            ++repeat_count_;
-            return true;
-        }
-        if (--slots_left_ == 0) return continue_line(number);
-        char* at = line_ + size_;
-        at[0] = repeat_count_ > 0 ? '*' : ' ';
-        std::memcpy(at + 1, number, 3);
-        size_ += 4;
-        repeat_count_ = 0;
-        return true;
-    }
-    bool continue_line(const char* number);
-    bool add_slowly(std::string_view master_line);
-    // Ends the line being built and starts the next one in the writer's
-    // buffer; false when there is no room because writing failed.
-    void end_line();
-    bool next_line();
+private:
+    // Takes a master line's first 24 bytes (a shorter line padded with
+    // blanks).
+    bool take(const char* cut);
+    // Ends the line being built (up to `at`) with its repeat mark and line
+    // end, and gives back room for the next one; null when writing failed.
+    char* end_line(char* at);
 
     list_writer& out_;
     bool crlf_;
-    char* line_ = nullptr;     // the line being built, in the writer's buffer
-    std::size_t size_ = 0;
-    char key_[key_size] = {};  // offsets 0-19 of the group's first line
+    char* end_ = nullptr;      // the end of the line being built, in the writer's buffer
+    // Lines are built in the writer's buffer up to here, then committed
+    // and room asked for anew: a line may start only before it.
+    const char* last_start_ = nullptr;
+    // Offsets 0-23 of the master line taken last: in a group, its key is the
+    // group's and its number the number shown last.
+    char last_[cut_size] = {};
     bool have_group_ = false;
-    int repeat_count_ = 0;     // further lines with the last shown number
-    int slots_left_ = 14;
+    bool repeated_ = false;    // a further line had the number shown last
+    int slots_left_ = 14;      // numbers the line being built has room for, this one's included
 };
 
 }  // namespace dsk

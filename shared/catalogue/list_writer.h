@@ -49,6 +49,9 @@ public:
     }
     // Takes what was filled in the room last given, up to `end`.
     void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+    // How far the room last given reaches: a caller that fills many lines
+    // in place may go on up to here before it commits and asks again.
+    char* room_end() { return buf_.get() + capacity; }
     bool ends_with_crlf() const { return end_ == line_end::crlf; }
     // Writes a line read from a list, exactly as read, with the line end.
     bool copy_line(const list_line& line) {

@@ -3,13 +3,18 @@
 // name gives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "list_files.h"
 #include "run_program.h"
 #include "scratch.h"
+#include "text_diff.h"
 
 using namespace dsktest;
 namespace fs = std::filesystem;
@@ -360,4 +365,106 @@ TEST(DsklistArguments, AnOutputThatCannotBeCreatedEndsTheProgram) {
     run_options o;
     o.args = {"-o"};
     EXPECT_EQ(c.list("", o).status, 2);
+}
+
+namespace {
+
+// The index of master lines, one after the other as written: each line cut
+// or padded with blanks to 24 bytes, a new index line where offsets 0-19
+// change, the number (21-23) added unless it repeats the one shown last, at
+// most 14 numbers a line.
+std::string index_of(const std::vector<std::string>& texts) {
+    std::string out = " ", key, number;
+    int shown = 0;
+    bool repeated = false, started = false;
+    auto end_line = [&] { out += std::string(repeated ? "*" : "") + "\r\n"; repeated = false; };
+    for (std::string t : texts) {
+        t.resize(24, ' ');
+        std::string k = t.substr(0, 20), n = t.substr(21, 3);
+        if (!started || k != key) {
+            end_line();
+            out += t;
+            shown = 1;
+        } else if (n == number) {
+            repeated = true;
+        } else if (shown == 14) {
+            end_line();
+            out += std::string(21, ' ') + n;
+            shown = 1;
+        } else {
+            out += (repeated ? "*" : " ") + n;
+            repeated = false;
+            ++shown;
+        }
+        started = true;
+        key = k;
+        number = n;
+    }
+    end_line();
+    return out.substr(3);  // the header's blank line
+}
+
+// Master lines in runs of one file, with keys that differ from a neighbour's
+// in one byte only (the first, the 17th, the 20th), bytes below 14 and above
+// 127 in the first 24, a byte 20 that is no blank, numbers that repeat, and
+// lines of every length around 24 and 40 bytes: many blocks of the reader.
+std::vector<std::string> odd_master_lines() {
+    std::mt19937 random(20);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    const std::string base = "PROGRAM.EXE  123456";
+    const std::vector<std::string> keys = {
+        base + "7", base + "8", "Q" + base.substr(1) + "8", base.substr(0, 16) + "X" + base.substr(17) + "8",
+        "TAB\tNAME.TXT     42", std::string("NUL\0NAME.TXT     42", 20), "\xe9T\xe9.TXT          9",
+    };
+    std::vector<std::string> texts;
+    while (texts.size() < 24000) {
+        const std::string& key = keys[pick(static_cast<unsigned>(keys.size()))];
+        int disk = static_cast<int>(pick(900));
+        for (unsigned run = 1 + pick(40); run > 0; --run) {
+            if (pick(4) != 0) disk += 1 + static_cast<int>(pick(3));
+            char number[8];
+            std::snprintf(number, sizeof number, "%03d", disk % 1000);
+            std::string t = key + (pick(10) == 0 ? "x" : " ") + number;
+            const std::size_t lengths[] = {24, 25, 38, 39, 40, 41, 42, 60, 300};
+            std::size_t length = lengths[pick(9)];
+            if (pick(12) == 0) length = pick(24);  // a short line, its own key
+            while (t.size() < length) t += static_cast<char>('a' + pick(26));
+            t.resize(length);
+            texts.push_back(t);
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+TEST(Dsklist, IndexOfOddLinesAcrossBlocks) {
+    const std::vector<std::string> texts = odd_master_lines();
+    const std::string expected = index_of(texts);
+    // A line of a plain file name at the end of a group, followed by a
+    // short line: its carriage return alone and the short line's line feed
+    // stand among the 16 bytes after its first 24.
+    std::size_t lone = 9000;
+    while (!texts[lone].starts_with("PROGRAM") || texts[lone].size() < 24 || texts[lone].size() > 28 ||
+           texts[lone + 1].empty() ||
+           texts[lone + 1].size() > 8 || texts[lone - 1].substr(0, 20) != texts[lone].substr(0, 20))
+        ++lone;
+    std::mt19937 random(7);
+    struct {
+        const char* what;
+        std::function<std::string(std::size_t)> end;  // the line end after a line
+    } cases[] = {
+        {"carriage return and line feed", [](std::size_t) { return "\r\n"; }},
+        {"now and then a bare line feed", [&](std::size_t) { return random() % 5 == 0 ? "\n" : "\r\n"; }},
+        // From that line on, the lines are taken one by one.
+        {"one line ends in a carriage return alone", [&](std::size_t i) { return i == lone ? "\r" : "\r\n"; }},
+    };
+    for (const auto& k : cases) {
+        std::string master;
+        for (std::size_t i = 0; i < texts.size(); ++i) master += texts[i] + k.end(i);
+        catalogue c(master);
+        run_result r = c.list("\n");
+        EXPECT_EQ(r.status, 0) << k.what << r.err;
+        EXPECT_SAME_TEXT(c.body(c.dir / "DSKLIST.DSK"), expected) << k.what;
+    }
 }

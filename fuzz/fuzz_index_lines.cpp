@@ -1,0 +1,91 @@
+// DSKLIST's walk of the master list (index_builder::add_list: a block at a
+// time while the lines are plain, then line by line) against a plain
+// grouping of the lines that the reader gives one by one: each line cut or
+// padded with blanks to 24 bytes, a new index line where offsets 0-19
+// change, a number (21-23) added unless it repeats the one shown last, 14
+// numbers a line.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "catalogue/line_reader.h"
+#include "catalogue/list_writer.h"
+#include "index_lines.h"
+
+namespace {
+
+int list_file(const std::string& bytes) {
+    int fd = memfd_create("list", 0);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string contents(int fd) {
+    std::string out;
+    lseek(fd, 0, SEEK_SET);
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string expected_index(const std::string& bytes, std::size_t block) {
+    dsk::line_reader reader{dsk::file_handle(list_file(bytes)), "FUZZ.DSK", block};
+    std::string out = " ", key, number;
+    int shown = 0;
+    bool repeated = false, started = false;
+    auto end_line = [&] {
+        out += std::string(repeated ? "*" : "") + "\r\n";
+        repeated = false;
+    };
+    while (const dsk::list_line* line = reader.next()) {
+        std::string t(line->text.substr(0, 24));
+        t.resize(24, ' ');
+        std::string k = t.substr(0, 20), n = t.substr(21, 3);
+        if (!started || k != key) {
+            end_line();
+            out += t;
+            shown = 1;
+        } else if (n == number) {
+            repeated = true;
+        } else if (shown == 14) {
+            end_line();
+            out += std::string(21, ' ') + n;
+            shown = 1;
+        } else {
+            out += (repeated ? "*" : " ") + n;
+            repeated = false;
+            ++shown;
+        }
+        started = true;
+        key = k;
+        number = n;
+    }
+    end_line();
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The first byte sets the reader's block size, so that lines and groups
+    // cross block boundaries.
+    if (size == 0) return 0;
+    std::size_t block = 1 + data[0] % 128;
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    int out = memfd_create("index", 0);
+    if (out < 0) std::abort();
+    int out_copy = dup(out);
+    {
+        dsk::line_reader master{dsk::file_handle(list_file(bytes)), "FUZZ.DSK", block};
+        dsk::list_writer writer{dsk::file_handle(out)};
+        dsk::index_builder index(writer);
+        if (!index.add_list(master)) std::abort();
+        if (!index.finish() || !writer.close(false)) std::abort();
+    }
+    if (contents(out_copy) != expected_index(bytes, block)) std::abort();
+    close(out_copy);
+    return 0;
+}
