@@ -104,6 +104,7 @@ demo: quiet-programs
 
 bench: deps build
 	@scripts/install-deps.sh $(BENCH_PACKAGES)
+	MAKEFLAGS= cmake --build $(BUILD) -j $(JOBS) --target bench_tools
 	bench/run.sh $(BUILD)/bin
 	bench/startup.sh $(BUILD)/bin
 	bench/flux_decode.sh $(BUILD)/bin

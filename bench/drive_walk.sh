@@ -3,17 +3,16 @@
 # not a test):
 #   a host tree of 100,000 files   against  find DIR -printf '%s %p\n'
 #   a FAT image of 10,000 files    against  mdir -/ -a
-# Usage: bench/drive_walk.sh [BUILD_DIR]   (default build-bench, made here)
+# Usage: bench/drive_walk.sh [BUILD_DIR]   (default build; `make bench` builds its walker)
 # Each figure is the best of five runs, output to /dev/null.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build-bench}
+build=${1:-$here/build}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDSK_TESTS=OFF >/dev/null
-cmake --build "$build" --target dskcat -j "$(nproc)" >/dev/null
-g++ -std=c++20 -O2 -I"$here/shared" "$here/bench/drive_walk.cpp" "$build/shared/libdskcat.a" -o "$work/drive_walk"
+drive_walk=$build/bench/bench_drive_walk
+[ -x "$drive_walk" ] || { echo "drive_walk: $drive_walk is missing (make bench builds it)" >&2; exit 1; }
 
 best() {  # best wall time in seconds of five runs of "$@"
     local best=999999 t
@@ -42,8 +41,8 @@ PY
 count=$(find "$work/tree" -type f | wc -l)
 export DSK_DRIVE_A=$work/tree
 find_t=$(best find "$work/tree" -printf '%s %p\n')
-walk_t=$(best "$work/drive_walk" A)
-scan_t=$(best "$work/drive_walk" --scanner A)
+walk_t=$(best "$drive_walk" A)
+scan_t=$(best "$drive_walk" --scanner A)
 echo "host tree of $count files:"
 echo "  find -printf          ${find_t}s"
 echo "  drive walk            ${walk_t}s  ($(echo "scale=2; $walk_t / $find_t" | bc) x find; limit 1.5)"
@@ -66,10 +65,10 @@ PY
 mkfs.fat -F 16 -C "$work/fat.img" 262144 >/dev/null
 mcopy -s -i "$work/fat.img" "$work/src"/* ::
 export DSK_DRIVE_A=$work/fat.img
-files=$("$work/drive_walk" A | wc -l)
+files=$("$drive_walk" A | wc -l)
 mdir_t=$(best mdir -/ -a -i "$work/fat.img" ::)
-walk_t=$(best "$work/drive_walk" A)
-scan_t=$(best "$work/drive_walk" --scanner A)
+walk_t=$(best "$drive_walk" A)
+scan_t=$(best "$drive_walk" --scanner A)
 echo "FAT16 image of $files files:"
 echo "  mdir -/ -a            ${mdir_t}s"
 echo "  drive walk            ${walk_t}s  ($(echo "scale=2; $walk_t / $mdir_t" | bc) x mdir; limit 1)"

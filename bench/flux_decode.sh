@@ -12,10 +12,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/dskflux.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1
 
-c++ -std=c++20 -O2 -I"$here/../shared" -I"$here/../tests/support" -o "$work/flux_decode" \
-    "$here/flux_decode.cpp" "$here/../tests/support/floppy_encoder.cpp" \
-    "$build/shared/drives/libdsk_drives.a" "$build/shared/platform/libdsk_platform.a" -larchive
+flux_decode=$build/bench/bench_flux_decode  # made by the target bench_tools (make bench)
+[ -x "$flux_decode" ] || { echo "flux_decode: $flux_decode is missing (make bench builds it)" >&2; exit 1; }
 mkfs.fat -C "$work/disk.img" 1440 >/dev/null
 seq 1 150000 > "$work/data"
 mcopy -i "$work/disk.img" "$work/data" ::DATA.TXT
-"$work/flux_decode" "$work/disk.img" "$work" "$runs"
+"$flux_decode" "$work/disk.img" "$work" "$runs"

@@ -31,9 +31,8 @@ for tool in hyperfine mkfs.fat mcopy dsktrans python3; do
     command -v "$tool" >/dev/null || { echo "shelf_run: $tool is missing (make deps)" >&2; exit 1; }
 done
 c++ -O2 -o "$work/measure" "$here/measure.cpp"
-c++ -std=c++20 -O2 -I"$here/../shared" -o "$work/changer_walk" "$here/changer_walk.cpp" \
-    "$build/shared/drives/libdsk_drives.a" "$build/shared/drives/libdsk_dos_names.a" \
-    "$build/shared/platform/libdsk_platform.a" $(pkg-config --libs libarchive)
+changer_walk=$build/bench/bench_changer_walk  # made by the target bench_tools (make bench)
+[ -x "$changer_walk" ] || { echo "shelf_run: $changer_walk is missing (make bench builds it)" >&2; exit 1; }
 
 report() {  # json: median, fastest and slowest of each command, and a ratio
     python3 - "$@" <<'PY'
@@ -109,7 +108,7 @@ echo "2. 1000 floppies of 300 files through one .m3u ($(stat -c %s "$work/final.
 hyperfine -N --style none --runs "$runs" --warmup 1 --export-json "$work/t2.json" \
     --prepare "sh -c '$fresh; rm -f $work/o1 $work/o2; sync'" \
     -n "durable copy" "sh -c 'cat $work/final.mast > $work/o1; cat $work/final.free > $work/o2; sync $work/o1 $work/o2'" \
-    -n "walk alone" "sh -c 'DSK_DRIVE_A=$work/big/all.m3u $work/changer_walk a >/dev/null'" \
+    -n "walk alone" "sh -c 'DSK_DRIVE_A=$work/big/all.m3u $changer_walk a >/dev/null'" \
     -n "dskscan --all" "sh -c '$big'" >/dev/null
 report "$work/t2.json"
 ratio "$work/t2.json" "dskscan --all" "durable copy,walk alone" 2
