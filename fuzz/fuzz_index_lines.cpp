@@ -9,9 +9,11 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
+#include "index_model.h"
 #include "index_lines.h"
 
 namespace {
@@ -33,38 +35,9 @@ std::string contents(int fd) {
 
 std::string expected_index(const std::string& bytes, std::size_t block) {
     dsk::line_reader reader{dsk::file_handle(list_file(bytes)), "FUZZ.DSK", block};
-    std::string out = " ", key, number;
-    int shown = 0;
-    bool repeated = false, started = false;
-    auto end_line = [&] {
-        out += std::string(repeated ? "*" : "") + "\r\n";
-        repeated = false;
-    };
-    while (const dsk::list_line* line = reader.next()) {
-        std::string t(line->text.substr(0, 24));
-        t.resize(24, ' ');
-        std::string k = t.substr(0, 20), n = t.substr(21, 3);
-        if (!started || k != key) {
-            end_line();
-            out += t;
-            shown = 1;
-        } else if (n == number) {
-            repeated = true;
-        } else if (shown == 14) {
-            end_line();
-            out += std::string(21, ' ') + n;
-            shown = 1;
-        } else {
-            out += (repeated ? "*" : " ") + n;
-            repeated = false;
-            ++shown;
-        }
-        started = true;
-        key = k;
-        number = n;
-    }
-    end_line();
-    return out;
+    std::vector<std::string> texts;
+    while (const dsk::list_line* line = reader.next()) texts.emplace_back(line->text.substr(0, 24));
+    return dsktest::plain_index(texts);
 }
 
 }  // namespace

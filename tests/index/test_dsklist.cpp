@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "index_model.h"
 #include "list_files.h"
 #include "run_program.h"
 #include "scratch.h"
@@ -369,40 +370,9 @@ TEST(DsklistArguments, AnOutputThatCannotBeCreatedEndsTheProgram) {
 
 namespace {
 
-// The index of master lines, one after the other as written: each line cut
-// or padded with blanks to 24 bytes, a new index line where offsets 0-19
-// change, the number (21-23) added unless it repeats the one shown last, at
-// most 14 numbers a line.
-std::string index_of(const std::vector<std::string>& texts) {
-    std::string out = " ", key, number;
-    int shown = 0;
-    bool repeated = false, started = false;
-    auto end_line = [&] { out += std::string(repeated ? "*" : "") + "\r\n"; repeated = false; };
-    for (std::string t : texts) {
-        t.resize(24, ' ');
-        std::string k = t.substr(0, 20), n = t.substr(21, 3);
-        if (!started || k != key) {
-            end_line();
-            out += t;
-            shown = 1;
-        } else if (n == number) {
-            repeated = true;
-        } else if (shown == 14) {
-            end_line();
-            out += std::string(21, ' ') + n;
-            shown = 1;
-        } else {
-            out += (repeated ? "*" : " ") + n;
-            repeated = false;
-            ++shown;
-        }
-        started = true;
-        key = k;
-        number = n;
-    }
-    end_line();
-    return out.substr(3);  // the header's blank line
-}
+// The index of master lines, one after the other as written, without the
+// header's blank line.
+std::string index_of(const std::vector<std::string>& texts) { return plain_index(texts).substr(3); }
 
 // Master lines in runs of one file, with keys that differ from a neighbour's
 // in one byte only (the first, the 17th, the 20th), bytes below 14 and above
