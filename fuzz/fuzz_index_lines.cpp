@@ -14,27 +14,13 @@
 #include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
 #include "index_model.h"
+#include "memory_files.h"
 #include "index_lines.h"
 
 namespace {
 
-int list_file(const std::string& bytes) {
-    int fd = memfd_create("list", 0);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-std::string contents(int fd) {
-    std::string out;
-    lseek(fd, 0, SEEK_SET);
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    return out;
-}
-
 std::string expected_index(const std::string& bytes, std::size_t block) {
-    dsk::line_reader reader{dsk::file_handle(list_file(bytes)), "FUZZ.DSK", block};
+    dsk::line_reader reader{dsk::file_handle(dskfuzz::memory_file(bytes)), "FUZZ.DSK", block};
     std::vector<std::string> texts;
     while (const dsk::list_line* line = reader.next()) texts.emplace_back(line->text.substr(0, 24));
     return dsktest::plain_index(texts);
@@ -52,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (out < 0) std::abort();
     int out_copy = dup(out);
     {
-        dsk::line_reader master{dsk::file_handle(list_file(bytes)), "FUZZ.DSK", block};
+        dsk::line_reader master{dsk::file_handle(dskfuzz::memory_file(bytes)), "FUZZ.DSK", block};
         dsk::list_writer writer{dsk::file_handle(out)};
         dsk::index_builder index(writer);
         if (!index.add_list(master)) std::abort();
         if (!index.finish() || !writer.close(false)) std::abort();
     }
-    if (contents(out_copy) != expected_index(bytes, block)) std::abort();
+    if (dskfuzz::contents(out_copy) != expected_index(bytes, block)) std::abort();
     close(out_copy);
     return 0;
 }

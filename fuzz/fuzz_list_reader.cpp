@@ -12,6 +12,7 @@
 
 #include "catalogue/line_reader.h"
 #include "catalogue/list_writer.h"
+#include "memory_files.h"
 
 namespace {
 
@@ -52,14 +53,6 @@ std::string expected_copy(std::string bytes) {
     return out;
 }
 
-std::string contents(int fd) {
-    std::string out;
-    lseek(fd, 0, SEEK_SET);
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!writer.copy_line(*line)) std::abort();
         if (!writer.close(false)) std::abort();
     }
-    if (contents(out_copy) != expected_copy(bytes)) std::abort();
+    if (dskfuzz::contents(out_copy) != expected_copy(bytes)) std::abort();
     close(out_copy);
     return 0;
 }
