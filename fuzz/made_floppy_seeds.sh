@@ -15,8 +15,9 @@ truncate -s 40960 f40.img && mformat -i f40.img -t 10 -h 1 -s 8 ::
 mcopy -i f40.img ident ::IDENT.SYS && mmd -i f40.img ::SUB && mcopy -i f40.img hello ::SUB/HELLO.TXT
 mkfs.fat -C f1200.img 1200 >/dev/null
 mcopy -i f1200.img ident ::IDENT.SYS && mmd -i f1200.img ::SUB && mcopy -i f1200.img big ::SUB/BIG.BIN
-# Small inputs keep the runs quick: the 1.2M floppy for DIM alone.
-floppies="f40 f160"
+# Small inputs keep the runs quick and the corpus in the tree small: the
+# 40K floppy, and the 1.2M one for DIM alone.
+floppies=f40
 [ "$kind" = dim ] && floppies=f1200
 for f in $floppies; do
     "$work/make" "$kind" $f.img "$out/seed-$f.$kind"

@@ -9,6 +9,9 @@ for seeder in "$here"/fuzz/seed_*.sh; do
     name=$(basename "$seeder" .sh)
     name=${name#seed_}
     [ "$name" = setup ] && continue
+    # An NFD file's header alone is 68 KB: its seeds stay out of the tree,
+    # and scripts/run-fuzzers.sh makes them when it runs.
+    [ "$name" = nfd ] && continue
     rm -rf "$here/fuzz/corpus/$name"
     "$seeder" "$here/fuzz/corpus/$name"
     echo "fuzz/corpus/$name: $(ls "$here/fuzz/corpus/$name" | wc -l) seeds"

@@ -48,7 +48,13 @@ fuzz_one() {
     corpus=$corpora/${name#fuzz_}
     if [ ! -d "$corpus" ]; then
         mkdir -p "$corpus"
-        if [ -d "$here/fuzz/corpus/${name#fuzz_}" ]; then cp "$here/fuzz/corpus/${name#fuzz_}"/* "$corpus/"; fi
+        if [ -d "$here/fuzz/corpus/${name#fuzz_}" ]; then
+            cp "$here/fuzz/corpus/${name#fuzz_}"/* "$corpus/"
+        elif [ -x "$here/fuzz/seed_${name#fuzz_}.sh" ]; then
+            # Seeds too large for the tree are made here, by the same script.
+            "$here/fuzz/seed_${name#fuzz_}.sh" "$corpus" >"$build/$name.seeds.log" 2>&1 ||
+                { echo "$name: its seeds could not be made:"; cat "$build/$name.seeds.log"; return 1; }
+        fi
         # The inputs found so far are images of drives.
         if [ "$name" = fuzz_fat_image ]; then
             find "$here/tests/fuzz_regressions" -type f ! -name README.md -exec cp {} "$corpus/" \;
